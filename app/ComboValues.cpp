@@ -1,0 +1,20 @@
+#include "ComboValues.h"
+
+#include <QComboBox>
+
+QString ComboValue(const QComboBox* box)
+{
+    if (box->currentIndex() < 0)
+        return {};
+    return box->currentData().toString();
+}
+
+void SetComboValue(QComboBox* box, const QString& value)
+{
+    box->setCurrentIndex(box->findData(value));
+}
+
+void SetComboText(QComboBox* box, const QString& text)
+{
+    box->setCurrentIndex(box->findText(text, Qt::MatchFixedString));
+}

@@ -1,0 +1,343 @@
+#include "FrmMain.h"
+
+#include "ComboValues.h"
+#include "dialogs/Dlg_AdvCommSettings.h"
+#include "dialogs/Dlg_EditorBase.h"
+#include "dialogs/Dlg_SelectModels.h"
+#include "platform/about/AboutBox.h"
+#include "platform/crypto/PasswordCipher.h"
+#include "skins/OrvexSkins.h"
+#include "ui_FrmMain.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QStatusTipEvent>
+#include <QUuid>
+
+#include <sys/stat.h>
+
+#include <exception>
+
+namespace {
+
+const QString sectionDefault = QStringLiteral("Default");
+const QString sectionDebug = QStringLiteral("Debug");
+const QString sectionCommon = QStringLiteral("Common");
+const QString closeRefusedText =
+    QStringLiteral("Cannot close while flashing.\nPlease first press cancel, however,\ndevice may be left unusable.");
+
+} // namespace
+
+TMainForm::TMainForm(MainFormContext context, QWidget* parent)
+    : QMainWindow(parent),
+      ui(std::make_unique<Ui::TMainForm>()),
+      Context(std::move(context)),
+      Install(Context.installFolder),
+      IniCtrlMain(Install.filePath(QStringLiteral("Quillmark.ini"))),
+      IniCtrlStatus(Install.filePath(QStringLiteral("Status.ini")))
+{
+    ui->setupUi(this);
+    FileOpenDialog.title = QStringLiteral("Select Flash File");
+    ApplySkin(QStringLiteral("PellardPro"));
+    connectControls();
+}
+
+TMainForm::~TMainForm()
+{
+    FormDestroy();
+}
+
+void TMainForm::runStartupStep(const char* step, const std::function<void()>& action)
+{
+    // A failing step must not cost the later ones (the stored password above all).
+    try {
+        action();
+    } catch (const std::exception& error) {
+        AddLog(QStringLiteral("Error: Start-up step '%1' failed: %2").arg(QLatin1String(step), QString::fromUtf8(error.what())));
+    }
+}
+
+void TMainForm::FormCreate()
+{
+    EraseOnly = false;
+    ConsoleMode = false;
+    NoEraseWait = false;
+    ResetWaitCount = 0;
+    ModelCheckBoxesBound = false;
+
+    if (!Install.folderExists())
+        AddLog(QStringLiteral("Error: Installation folder not found: ") + Install.folder());
+
+    runStartupStep("model list", [this] { FillModelCombo(); });
+    runStartupStep("model", [this] {
+        SetComboValue(ui->cbCorvaneType,
+                      QString::number(IniCtrlMain.ReadInteger(sectionDefault, QStringLiteral("CorvaneType"), 4)));
+        cbCorvaneTypeChange();
+    });
+    runStartupStep("firmware folder", [this] {
+        if (ui->edFlashFile->text().isEmpty())
+            FileOpenDialog.initialFolder = IniCtrlMain.ReadString(sectionDefault, QStringLiteral("FirmwareDirectory"),
+                                                                  QStringLiteral("C://Tavrel Data//Firmware//"));
+    });
+    runStartupStep("serial ports", [this] {
+        FillComPorts();
+        SetComboValue(ui->cbCOMPort, QString::number(IniCtrlMain.ReadInteger(sectionDefault, QStringLiteral("COMPort"), 1)));
+    });
+    ShowExtraDetails = IniCtrlMain.ReadBool(sectionDebug, QStringLiteral("ShowExtraDetails"), false);
+    ShowOptionDetails = IniCtrlMain.ReadBool(sectionDebug, QStringLiteral("ShowOptionDetails"), false);
+    UserVerify = true;
+    runStartupStep("password", [this] { loadPassword(); });
+    ui->edtUserName->setText(IniCtrlMain.ReadString(sectionDefault, QStringLiteral("User"), QStringLiteral("admin")));
+    ui->cbxUsePassiveMode->setChecked(IniCtrlMain.ReadBool(QStringLiteral("FTP"), QStringLiteral("Passive"), false));
+    AboutBox::FdxInitializeGDIPlus();
+    runStartupStep("tool groups", [this] { setUpToolGroups(); });
+
+    if (!Context.arguments.isEmpty() && !Context.arguments.constFirst().isEmpty()) {
+        CodeSite.Disable();
+        KeepLogFile = false;
+        LogFileLines.clear();
+        RunCommandLine();
+        if (ExitCode)
+            return;
+    }
+
+    setUpLoggingClient();
+    ConsoleMode = false;
+    EraseOnly = false;
+    KeepLogFile = false;
+}
+
+void TMainForm::loadPassword()
+{
+    const QString entry = IniCtrlMain.ReadString(sectionDefault, QStringLiteral("Entry"), QString());
+    if (entry.isEmpty()) {
+        ui->edtPassword->setText(Install.fallbackPassword());
+    } else {
+        const PasswordCipher cipher(Install.cipherKey());
+        ui->edtPassword->setText(cipher.DecryptStringENC(entry).value_or(QString()));
+    }
+    PasswordLoaded = true;
+}
+
+void TMainForm::setUpToolGroups()
+{
+    struct ToolGroup {
+        QGroupBox* group;
+        QLabel* label;
+        QLineEdit* edit;
+        QLabel* warning;
+        QByteArray* path;
+        bool (TMainForm::*locate)();
+        QString section;
+        QString checkKey;
+        QString fileKey;
+    };
+    const ToolGroup groups[] = {
+        {ui->grpbxTabulon, ui->lblTabulonDatabase, ui->edtDatabaseFile, ui->lblTabulonWarning, &TabulonPath,
+         &TMainForm::LocateTabulon, QStringLiteral("Tabulon"), QStringLiteral("UpgradeMap"), QStringLiteral("DatabaseFile")},
+        {ui->grpbxCLogic, ui->lblCLogicFile, ui->edtCLogicFile, ui->lblCLogicWarning, &CLogicIDEPath,
+         &TMainForm::LocateCLogicIDE, QStringLiteral("CLogic"), QStringLiteral("UpgradeFile"), QStringLiteral("CLogicFile")},
+    };
+    for (const ToolGroup& g : groups) {
+        g.group->setChecked(false);
+        g.label->setEnabled(false);
+        g.edit->setEnabled(false);
+        g.path->clear();
+        const bool installed = (this->*g.locate)();
+        g.group->setEnabled(installed);
+        g.warning->setVisible(!installed);
+        if (installed) {
+            g.group->setChecked(IniCtrlMain.ReadBool(g.section, g.checkKey, false));
+            g.edit->setText(IniCtrlMain.ReadString(g.section, g.fileKey, QString()));
+            g.label->setEnabled(g.group->isChecked());
+            g.edit->setEnabled(g.group->isChecked());
+        }
+    }
+}
+
+void TMainForm::setUpLoggingClient()
+{
+    if (IniCtrlMain.ReadBool(sectionDebug, QStringLiteral("CodeSiteViewer"), false))
+        CodeSite.EnableLiveViewer();
+    else if (IniCtrlMain.ReadBool(sectionDebug, QStringLiteral("LogResults"), false))
+        CodeSite.EnableFile(Install.filePath(QStringLiteral("Logs/Quillmark.csl")));
+    else
+        CodeSite.Disable();
+}
+
+void TMainForm::CreateDialogs()
+{
+    if (AdvCommSettingsForm)
+        return;
+    AdvCommSettingsForm = new TAdvCommSettingsForm(this);
+    DlgEditorBaseForm = new TDlgEditorBaseForm(this);
+    frmSelectModels = new TfrmSelectModels(this);
+}
+
+bool TMainForm::FormClose()
+{
+    if (ui->btnCancel->isEnabled() || RunInProgress()) {
+        ShowErrorBox(closeRefusedText);
+        return false;
+    }
+    WriteStatusComplete(4);
+
+    EnsureComboValue(ui->cbCorvaneType, true);
+    EnsureComboValue(ui->cbCOMPort, false);
+    if (SelectedModelId() >= 0)
+        WriteSettingInt(sectionDefault, QStringLiteral("CorvaneType"), SelectedModelId());
+    SaveModelFlashFile();
+
+    bool portOk = false;
+    const int port = ComboValue(ui->cbCOMPort).toInt(&portOk);
+    if (portOk)
+        WriteSettingInt(sectionDefault, QStringLiteral("COMPort"), port);
+
+    if (!ui->edtIPAddress->isHidden()) {
+        SaveModelIPAddress();
+        SaveModelFTPPort();
+    }
+
+    const QString file = ui->edFlashFile->text();
+    if (!file.isEmpty()) {
+        const qsizetype slash = file.lastIndexOf(QLatin1Char('/'));
+        WriteSetting(sectionDefault, QStringLiteral("FirmwareDirectory"),
+                                                                 file.left(slash + 1));
+    }
+    WriteSetting(sectionDefault, QStringLiteral("User"), ui->edtUserName->text());
+    WriteSettingBool(QStringLiteral("FTP"), QStringLiteral("Passive"),
+                                                           ui->cbxUsePassiveMode->isChecked());
+
+    if (ui->grpbxTabulon->isEnabled()) {
+        WriteSettingBool(QStringLiteral("Tabulon"), QStringLiteral("UpgradeMap"), ui->grpbxTabulon->isChecked());
+        WriteSetting(QStringLiteral("Tabulon"), QStringLiteral("DatabaseFile"),
+                                                                 ui->edtDatabaseFile->text());
+    }
+    if (ui->grpbxCLogic->isEnabled()) {
+        WriteSettingBool(QStringLiteral("CLogic"), QStringLiteral("UpgradeFile"), ui->grpbxCLogic->isChecked());
+        WriteSetting(QStringLiteral("CLogic"), QStringLiteral("CLogicFile"),
+                                                                 ui->edtCLogicFile->text());
+    }
+
+    // A password field that start-up never filled must not overwrite the stored one.
+    if (PasswordLoaded) {
+        const PasswordCipher cipher(Install.cipherKey());
+        WriteSetting(sectionDefault, QStringLiteral("Entry"),
+                                                                 cipher.EncryptStringENC(ui->edtPassword->text()));
+    }
+    return true;
+}
+
+void TMainForm::FormDestroy()
+{
+    if (!WorkFolderMade.isEmpty() && QFileInfo(WorkFolderMade).isDir())
+        QDir().rmdir(WorkFolderMade);
+    WorkFolderMade.clear();
+    AboutBox::FdxFinalizeGDIPlus();
+}
+
+QString TMainForm::GetTempFolder()
+{
+    return QDir::tempPath() + QLatin1Char('/');
+}
+
+void TMainForm::CreateWorkFolder()
+{
+    const QUuid guid = QUuid::createUuid();
+    if (guid.isNull()) {
+        WorkFolder = GetTempFolder();
+        return;
+    }
+    WorkFolder = GetTempFolder() + guid.toString(QUuid::WithBraces) + QLatin1Char('/');
+    if (::mkdir(QFile::encodeName(WorkFolder).constData(), 0700) == 0 || QFileInfo(WorkFolder).isDir())
+        WorkFolderMade = WorkFolder;
+    else
+        AddLog(QStringLiteral("Error: Unable to create the work folder ") + WorkFolder);
+}
+
+void TMainForm::WriteSetting(const QString& section, const QString& key, const QString& value)
+{
+    reportWriteFailure(IniCtrlMain, IniCtrlMain.WriteString(section, key, value));
+}
+
+void TMainForm::WriteSettingInt(const QString& section, const QString& key, int value)
+{
+    reportWriteFailure(IniCtrlMain, IniCtrlMain.WriteInteger(section, key, value));
+}
+
+void TMainForm::WriteSettingBool(const QString& section, const QString& key, bool value)
+{
+    reportWriteFailure(IniCtrlMain, IniCtrlMain.WriteBool(section, key, value));
+}
+
+void TMainForm::WriteStatusComplete(int value)
+{
+    reportWriteFailure(IniCtrlStatus, IniCtrlStatus.WriteInteger(QStringLiteral("Status"), QStringLiteral("Complete"), value));
+}
+
+void TMainForm::reportWriteFailure(IniFile& file, bool written)
+{
+    if (written || FailedSettingsWrites.contains(file.path()))
+        return;
+    FailedSettingsWrites.append(file.path());
+    AddLog(QStringLiteral("Error: Unable to save the settings file %1: %2").arg(file.path(), file.lastError()));
+}
+
+void TMainForm::closeEvent(QCloseEvent* event)
+{
+    saveWindowPlacement();
+    if (FormClose())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!PlacementRestored) {
+        PlacementRestored = true;
+        restoreWindowPlacement();
+    }
+}
+
+bool TMainForm::event(QEvent* event)
+{
+    if (event->type() == QEvent::StatusTip) {
+        ShowHint(static_cast<QStatusTipEvent*>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void TMainForm::saveWindowPlacement()
+{
+    const QRect normal = normalGeometry();
+    WriteSettingBool(sectionCommon, QStringLiteral("Maximized"), isMaximized());
+    WriteSettingInt(sectionCommon, QStringLiteral("Left"), normal.left());
+    WriteSettingInt(sectionCommon, QStringLiteral("Top"), normal.top());
+    WriteSettingInt(sectionCommon, QStringLiteral("Right"), normal.left() + normal.width());
+    WriteSettingInt(sectionCommon, QStringLiteral("Bottom"), normal.top() + normal.height());
+    WriteSettingBool(sectionCommon, QStringLiteral("Saved"), true);
+}
+
+void TMainForm::restoreWindowPlacement()
+{
+    if (!IniCtrlMain.ReadBool(sectionCommon, QStringLiteral("Saved"), false))
+        return;
+    const int left = IniCtrlMain.ReadInteger(sectionCommon, QStringLiteral("Left"), x());
+    const int top = IniCtrlMain.ReadInteger(sectionCommon, QStringLiteral("Top"), y());
+    const int right = IniCtrlMain.ReadInteger(sectionCommon, QStringLiteral("Right"), left + width());
+    const int bottom = IniCtrlMain.ReadInteger(sectionCommon, QStringLiteral("Bottom"), top + height());
+    QRect rect(QPoint(left, top), QSize(right - left, bottom - top));
+    if (rect.width() < minimumWidth() || rect.height() < minimumHeight())
+        rect.setSize(rect.size().expandedTo(minimumSize()));
+    if (!QGuiApplication::screenAt(rect.topLeft()))
+        rect.moveTopLeft(QPoint(0, 0));
+    setGeometry(rect);
+    if (IniCtrlMain.ReadBool(sectionCommon, QStringLiteral("Maximized"), false))
+        setWindowState(windowState() | Qt::WindowMaximized);
+}

@@ -1,0 +1,262 @@
+#pragma once
+
+#include "MainFormContext.h"
+#include "platform/ini/IniFile.h"
+#include "platform/install/Installation.h"
+#include "platform/logging/LogClient.h"
+#include "platform/prompts/UserPrompts.h"
+
+#include <QByteArray>
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QCloseEvent;
+class QShowEvent;
+
+class FtpClient;
+class MyFtpProgress;
+class TAdvCommSettingsForm;
+class TDlgEditorBaseForm;
+class TfrmSelectModels;
+struct C6000_Boot_Image;
+struct ConfigHeader;
+struct ImageHeader;
+struct Target;
+
+namespace Ui {
+class TMainForm;
+}
+
+// Bits of the run's error mask; the mask is the command line's exit code.
+enum ErrorFlag {
+    efVerification = 1,
+    efFlashing = 2,
+    efTabulon = 4,
+    efCLogicIDE = 8,
+    efCommunication = 16,
+};
+
+// Codes of the caption over the results log.
+enum ResultsCaption {
+    rcResultsLog = 0,
+    rcProcessing = 1,
+    rcDone = 2,
+    rcDoneVerifyFailed = 3,
+    rcVerified = 4,
+    rcVerifyFailed = 5,
+    rcCancelled = 6,
+    rcError = 7,
+};
+
+constexpr int ResultCancelled = -99;
+
+// The main window. It owns all run state and every workflow; each concern's members are
+// defined in the source file of the folder that owns the concern.
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+
+public:
+    explicit TMainForm(MainFormContext context, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // ---- Start-up and shutdown (app/FrmMain.cpp) ----
+    void FormCreate();
+    // False when the close is refused (a run is busy).
+    bool FormClose();
+    void FormDestroy();
+    // Creates the dialogs of a windowed start.
+    void CreateDialogs();
+    // Set when a command-line job has run: the process ends with this code.
+    std::optional<int> JobExitCode() const { return ExitCode; }
+    static QString GetTempFolder();
+    void CreateWorkFolder();
+    // Write one key of "Quillmark.ini"; a failed write is reported once in the results log.
+    void WriteSetting(const QString& section, const QString& key, const QString& value);
+    void WriteSettingInt(const QString& section, const QString& key, int value);
+    void WriteSettingBool(const QString& section, const QString& key, bool value);
+    // [Status] Complete of "Status.ini".
+    void WriteStatusComplete(int value);
+
+    // ---- Model table queries (models/ModelQueries.cpp) ----
+    static QString GetModelDisplayName(int id);
+    static bool IsNetworkModel(int id, bool excludeDisplay);
+    static bool IsAdapterModel(int id);
+    // The model box's value as a model id; -1 when it holds none.
+    int SelectedModelId() const;
+
+    // ---- Results log and run status (app/ResultsLog.cpp) ----
+    void AddLog(const QString& text);
+    void WriteConsoleText(const QByteArray& text);
+    void ReportError(const QString& text, const QString& detail);
+    void AddErrorFlag(int bits);
+    static QString ErrorFlagsText(int flags);
+    void SetResultsCaption(int code);
+    void PlayResultSound(bool ok);
+    void SetBusy(bool busy);
+    void ShowHint(const QString& hint);
+    void redStatusChange();
+    void ProgressBarChange(int percent);
+    // Moves the progress bar, clamped to 0..100.
+    void SetProgress(int percent);
+    int Progress() const;
+    // An error box; in console mode its text goes to the console instead.
+    void ShowErrorBox(const QString& text);
+
+    // ---- Run start and dispatch (app/RunDispatch.cpp) ----
+    void btnBeginClick(QObject* Sender);
+    void btnCancelClick();
+    bool RunInProgress() const { return RunDepth > 0; }
+
+    // ---- Family workflows ----
+    virtual void UploadViaFtp(QObject* Sender);  // network/UploadRun.cpp
+    virtual void FlashViaAdapter();              // direct/AdapterFlash.cpp
+    virtual void UploadRunFile();                // direct/RunFileUpload.cpp
+
+    // ---- Command-line driver (app/CommandLine.cpp) ----
+    bool RunCommandLine();
+    static QString StripModelPrefix(const QString& text);
+
+    // ---- Model selection and presentation (app/ModelPresentation.cpp) ----
+    void cbCorvaneTypeChange();
+    void ShowModelInstructions(const QString& defaultExtension, const QString& filter, bool networkReminder,
+                               bool adapterReminder, const QString& instructionsFile);
+    void ShowCompletionSteps();
+    void edFlashFileChange();
+    void edFlashFileButtonClick();
+    void LoadModelFlashFile();
+    void SaveModelFlashFile();
+    void LoadModelIPAddress();
+    void SaveModelIPAddress();
+    void LoadModelFTPPort();
+    void SaveModelFTPPort();
+    void EnsureComboValue(QComboBox* box, bool useDefault);
+    void edtIPAddressEnter();
+    void edtIPAddressExit();
+    void edtIPAddressChange();
+    void edtFTPPortExit();
+    // False (with an error box) when the value is rejected.
+    bool edtUserNamePropertiesValidate();
+    bool edtPasswordPropertiesValidate();
+    // The FTP port editor's value; a blank editor counts as 21.
+    int FtpPortValue() const;
+
+    // ---- Available models (app/AvailableModels.cpp) ----
+    void dxbrbtnAvailableModelsClick();
+    void BindModelCheckBoxes();
+    void LoadModelChoices();
+    void SaveModelChoices();
+    void FillModelCombo();
+
+    // ---- Serial ports and serial settings (app/SerialPorts.cpp, app/SerialSettings.cpp) ----
+    void FillComPorts();
+    void dxbrbtnRefreshPortsClick();
+    void LoadSerialSettings();
+    void dxbrbtnAdvancedCommunicationSettings1Click();
+
+    // ---- Help, about box and exit (app/HelpMenu.cpp) ----
+    void HelpAbout();
+    void dxbrbtnExit1Click();
+
+    // ---- FTP session (network/FtpSession.cpp) ----
+    bool ConnectFtp(FtpClient& client);
+    bool FtpUploadFile(FtpClient& client, MyFtpProgress& progress, bool isFile, int increment,
+                       const QString& remoteName, const QString& localPath);
+    bool FtpDownloadFile(FtpClient& client, MyFtpProgress& progress, int increment, const QString& remoteName,
+                         const QString& localPath);
+    bool EraseWait(FtpClient& client, bool alreadyErased, const QString& erasingPrefix, const QString& erasedMarker,
+                   bool noWait, bool eraseOnly);
+    static QString FtpConnectFailText(int code);
+    void LogConnectionState(FtpClient& client);
+
+    // ---- Device identification and verification (network/DeviceIdentification.cpp) ----
+    bool ReadSysInfo(QStringList& lines);
+    bool DetermineTarget(Target& target);
+    static void ParseSysInfo(const QStringList& lines, Target& target);
+    void btnVerifyClick();
+
+    // ---- Upload plan and trigger files (network/UploadPlan.cpp) ----
+    C6000_Boot_Image GetBootImagePlan(const QString& extension);
+    void CreateTriggerFiles(const C6000_Boot_Image& plan);
+    QByteArray ExpectedUpdateFlagsName(const C6000_Boot_Image& plan) const;
+
+    // ---- Image and configuration checks (network/ImageChecks.cpp) ----
+    bool CheckFirmwareModel(Target& target, ImageHeader header);
+    bool CheckConfigurationModel(Target& target, ConfigHeader header);
+    static int VersionCode(float version);
+    static double VersionToFloat(const QString& text);
+    bool RegistersLibraryExists(float version) const;
+    bool NeedsRestoreAfterInstall(int flagsVersionA, int flagsVersionB, float version);
+
+    // ---- Protocol-map and logic builds (network/ToolBuilds.cpp) ----
+    bool LocateTabulon();
+    bool LocateCLogicIDE();
+    bool UpgradeProtocolMap(Target& target, float firmwareVersion);
+    bool UpgradeCLogicFile(Target& target, float firmwareVersion);
+
+    // ---- The window's parts ----
+    std::unique_ptr<Ui::TMainForm> ui;
+    MainFormContext Context;
+    Installation Install;
+    IniFile IniCtrlMain;
+    IniFile IniCtrlStatus;
+    LogClient CodeSite;
+    OpenFileRequest FileOpenDialog;
+    TAdvCommSettingsForm* AdvCommSettingsForm = nullptr;
+    TDlgEditorBaseForm* DlgEditorBaseForm = nullptr;
+    TfrmSelectModels* frmSelectModels = nullptr;
+
+    // ---- Run state ----
+    QString WorkFolder;
+    QByteArray DeviceWord;
+    bool UserVerify = false;
+    bool EraseOnly = false;
+    bool NoEraseWait = false;
+    bool PreserveConfig = false;
+    bool RestoreConfigAfterInstall = false;
+    bool VerifyPassed = false;
+    bool LegacyConfigFirmware = false;
+    bool FirmwareV2 = false;
+    bool TargetIsG2 = false;
+    int ResetWaitCount = 0;
+    QByteArray TabulonPath;
+    QByteArray CLogicIDEPath;
+    bool KeepLogFile = false;
+    QStringList LogFileLines;
+    int ErrorFlags = 0;
+    std::array<QCheckBox*, 15> ModelCheckBoxes{};
+    bool ModelCheckBoxesBound = false;
+    bool ShowExtraDetails = false;
+    bool ShowOptionDetails = false;
+    bool ConsoleMode = false;
+    int LastResult = 0;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void connectControls();
+    void runStartupStep(const char* step, const std::function<void()>& action);
+    void loadPassword();
+    void setUpToolGroups();
+    void setUpLoggingClient();
+    void saveWindowPlacement();
+    void restoreWindowPlacement();
+    void reportWriteFailure(IniFile& file, bool written);
+
+    std::optional<int> ExitCode;
+    int RunDepth = 0;
+    bool PasswordLoaded = false;
+    bool PlacementRestored = false;
+    QStringList FailedSettingsWrites;
+    QString WorkFolderMade;
+};

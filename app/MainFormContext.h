@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class ConsoleOutput;
+class SerialPortSource;
+class Sleeper;
+class SoundPlayer;
+class UserPrompts;
+
+// What the main window is built with: where its installation lives, the program's arguments
+// and the services that stand between it and the desktop. Tests pass their own.
+struct MainFormContext {
+    QString installFolder;
+    QStringList arguments;  // without the program name
+    std::shared_ptr<UserPrompts> prompts;
+    std::shared_ptr<SoundPlayer> sound;
+    std::shared_ptr<ConsoleOutput> console;
+    std::shared_ptr<SerialPortSource> serialPorts;
+    std::shared_ptr<Sleeper> sleeper;
+};
+
+// The services of a real desktop session for an installation in `installFolder`.
+MainFormContext DesktopContext(const QString& installFolder, const QStringList& arguments);

@@ -1,0 +1,91 @@
+#include "FrmMain.h"
+
+#include "models/DeviceTypes.h"
+#include "ui_FrmMain.h"
+
+#include <QApplication>
+#include <QFileInfo>
+
+#include <exception>
+
+namespace {
+
+// Shows the hourglass for the life of a run and restores the previous cursor on every way out.
+class BusyCursor {
+public:
+    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+// Counts the runs in progress, the program's own nested run included.
+class RunScope {
+public:
+    explicit RunScope(int& depth) : runDepth(depth) { ++runDepth; }
+    ~RunScope() { --runDepth; }
+    RunScope(const RunScope&) = delete;
+    RunScope& operator=(const RunScope&) = delete;
+
+private:
+    int& runDepth;
+};
+
+} // namespace
+
+void TMainForm::btnBeginClick(QObject* Sender)
+{
+    const QFileInfo file(ui->edFlashFile->text());
+    if (ui->edFlashFile->text().isEmpty() || !file.exists() || !file.isFile()) {
+        ShowErrorBox(QStringLiteral("File Does not exist. Please select\nan existing file and try again."));
+        ui->edFlashFile->clear();
+        return;
+    }
+
+    RunScope run(RunDepth);
+    for (QWidget* w : {static_cast<QWidget*>(ui->edRetryProgress), static_cast<QWidget*>(ui->edProgress),
+                       static_cast<QWidget*>(ui->ProgressBar)}) {
+        w->setEnabled(true);
+        QPalette palette = w->palette();
+        palette.setColor(QPalette::Base, QApplication::palette().color(QPalette::Base));
+        w->setPalette(palette);
+    }
+    BusyCursor cursor;
+    SetResultsCaption(rcResultsLog);
+    WriteStatusComplete(0);
+    SetProgress(0);
+    ui->redStatus->clear();
+    const int id = SelectedModelId();
+
+    if (CodeSite.Enabled()) {
+        CodeSite.AddSeparator();
+        CodeSite.Send(QStringLiteral("Begin ") + GetModelDisplayName(id) + QStringLiteral(" Upload"));
+        CodeSite.AddResetSeparator();
+        CodeSite.AddSeparator();
+    }
+
+    try {
+        if (IsNetworkModel(id, false))
+            UploadViaFtp(Sender);
+        else if (IsAdapterModel(id))
+            FlashViaAdapter();
+        else if (id == ModelJ7)
+            UploadRunFile();
+    } catch (const std::exception& error) {
+        AddLog(QStringLiteral("Error: Due to: ") + QString::fromUtf8(error.what()));
+        if (ui->btnCancel->isEnabled())
+            SetBusy(false);
+    }
+
+    if (CodeSite.Enabled())
+        CodeSite.AddResetSeparator();
+}
+
+void TMainForm::btnCancelClick()
+{
+    LastResult = ResultCancelled;
+    AddLog(QStringLiteral("*** Process Cancelled"));
+    AddLog(QStringLiteral("\tFirmware may not be properly loaded and device may not run"));
+    AddLog(QStringLiteral("\tReload firmware again"));
+    SetResultsCaption(rcCancelled);
+}

@@ -1,0 +1,4 @@
+#include "FrmMain.h"
+
+void TMainForm::LoadSerialSettings() {}
+void TMainForm::dxbrbtnAdvancedCommunicationSettings1Click() {}

@@ -1,0 +1,3 @@
+#include "dialogs/Dlg_AdvCommSettings.h"
+
+TAdvCommSettingsForm::TAdvCommSettingsForm(QWidget* parent) : QDialog(parent) {}

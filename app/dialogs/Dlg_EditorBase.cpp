@@ -1,0 +1,3 @@
+#include "dialogs/Dlg_EditorBase.h"
+
+TDlgEditorBaseForm::TDlgEditorBaseForm(QWidget* parent) : QDialog(parent) {}

@@ -1,0 +1,3 @@
+#include "dialogs/Dlg_SelectModels.h"
+
+TfrmSelectModels::TfrmSelectModels(QWidget* parent) : QDialog(parent) {}

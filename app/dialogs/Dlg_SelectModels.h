@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QDialog>
+
+class TfrmSelectModels : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TfrmSelectModels(QWidget* parent = nullptr);
+};

@@ -1,0 +1,3 @@
+#include "FrmMain.h"
+
+void TMainForm::FlashViaAdapter() {}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+class UserPrompts;
+
+// The program-information box and its graphics support.
+namespace AboutBox {
+
+// What the about call passes: the running executable's full path, the product name and the
+// one-line mark notice; every other argument of the call is empty.
+struct AboutArguments {
+    QString executablePath;
+    QString productName;
+    QString markNotice;
+};
+
+// Shows the about box modally through the prompts.
+void ShowAboutW(QWidget* parent, const AboutArguments& arguments, UserPrompts& prompts);
+
+// Graphics support of the about box: nothing to start or stop on this platform.
+void FdxInitializeGDIPlus();
+void FdxFinalizeGDIPlus();
+
+} // namespace AboutBox

@@ -1,0 +1,39 @@
+#include "platform/sound/SoundPlayer.h"
+
+#include <QApplication>
+
+#include <canberra.h>
+
+namespace {
+
+// The freedesktop sound-theme event that stands for each alias.
+const char* eventIdFor(const QString& alias)
+{
+    if (alias == QLatin1String("SystemHand"))
+        return "dialog-error";
+    if (alias == QLatin1String("SystemExclamation"))
+        return "complete";
+    return "bell";
+}
+
+} // namespace
+
+DesktopSoundPlayer::DesktopSoundPlayer()
+{
+    if (ca_context_create(&context) != CA_SUCCESS)
+        context = nullptr;
+}
+
+DesktopSoundPlayer::~DesktopSoundPlayer()
+{
+    if (context)
+        ca_context_destroy(context);
+}
+
+void DesktopSoundPlayer::PlaySound(const QString& alias)
+{
+    if (context && ca_context_play(context, 0, CA_PROP_EVENT_ID, eventIdFor(alias), nullptr) == CA_SUCCESS)
+        return;
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        QApplication::beep();
+}

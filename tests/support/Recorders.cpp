@@ -1,0 +1,35 @@
+#include "support/Recorders.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+
+void RecordingPrompts::ErrorBox(QWidget*, const QString& text)
+{
+    errorBoxes.append(text);
+}
+
+std::optional<QString> RecordingPrompts::OpenFile(QWidget*, const OpenFileRequest& request)
+{
+    fileRequests.push_back(request);
+    if (fileAnswers.empty())
+        return std::nullopt;
+    auto answer = fileAnswers.front();
+    fileAnswers.pop_front();
+    return answer;
+}
+
+int RecordingPrompts::ExecDialog(QDialog& dialog)
+{
+    dialogsShown.append(dialog.objectName());
+    dialog.show();
+    QCoreApplication::processEvents();
+    int result = QDialog::Rejected;
+    if (!dialogScripts.empty()) {
+        auto script = std::move(dialogScripts.front());
+        dialogScripts.pop_front();
+        result = script(dialog);
+    }
+    dialog.hide();
+    dialog.setResult(result);
+    return result;
+}
