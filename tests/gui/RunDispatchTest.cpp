@@ -1,5 +1,6 @@
 #include "app/ComboValues.h"
 #include "models/DeviceTypes.h"
+#include "support/RecordingForm.h"
 #include "support/TestInstallation.h"
 #include "ui_FrmMain.h"
 
@@ -7,35 +8,11 @@
 #include <QTimer>
 #include <QtTest/QTest>
 
-#include <functional>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-// A main window whose family workflows record that they ran and do what a test asks.
-class RecordingForm : public TMainForm {
-public:
-    using TMainForm::TMainForm;
-
-    void UploadViaFtp(QObject* sender) override { run("network", sender); }
-    void FlashViaAdapter() override { run("adapter", nullptr); }
-    void UploadRunFile() override { run("run-file", nullptr); }
-
-    QStringList ran;
-    QObject* lastSender = nullptr;
-    std::function<void()> body;
-
-private:
-    void run(const QString& name, QObject* sender)
-    {
-        ran.append(name);
-        lastSender = sender;
-        if (body)
-            body();
-    }
-};
 
 class RunDispatchTest : public ::testing::Test {
 protected:

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "support/QtPrinters.h"
+
 #include <gtest/gtest.h>
 
 namespace {
