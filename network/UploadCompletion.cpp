@@ -1,0 +1,161 @@
+#include "network/UploadRun.h"
+
+#include "FrmMain.h"
+#include "platform/sleeper/Sleeper.h"
+#include "ui_FrmMain.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+void UploadRun::complete()
+{
+    // The nested restore run resets the window's run fields; this run keeps its own view.
+    restoreAfterInstall = form.RestoreConfigAfterInstall;
+
+    if (form.NoEraseWait || form.EraseOnly) {
+        saveIfUndelivered();
+        return;
+    }
+    if (!RunOk) {
+        form.PlayResultSound(false);
+        saveIfUndelivered();
+        return;
+    }
+    if (plan.SoftReset)
+        waitForResetAndVerify();
+
+    form.SetProgress(100);
+    form.SetResultsCaption(verificationFailed ? rcDoneVerifyFailed : rcDone);
+    bool restoreFailed = false;
+    if (RunOk && plan.Kind == ikFirmware && restoreAfterInstall)
+        restoreFailed = !restoreConfiguration();
+    saveIfUndelivered();
+    form.ShowCompletionSteps();
+    form.PlayResultSound(!verificationFailed && !restoreFailed);
+}
+
+void UploadRun::waitForResetAndVerify()
+{
+    form.AddLog(QString());
+    form.AddLog(QStringLiteral("Waiting to verify version."));
+    form.SetProgress(0);
+    const int triggers = form.ResetWaitCount > 0 ? form.ResetWaitCount : plan.TriggerCount;
+    const int seconds =
+        form.IniCtrlMain.ReadInteger(QStringLiteral("Default"), QStringLiteral("C6x00ResetTimeout"), triggers * 40) *
+        ResetWaitFactor;
+    waitSeconds(seconds);
+
+    form.UserVerify = false;
+    form.btnVerifyClick();
+    if (plan.Kind == ikFirmware && restoreAfterInstall) {
+        RunOk = form.VerifyPassed;
+        if (!RunOk) {
+            form.AddLog(QString());
+            form.AddLog(QStringLiteral("Verification Failed - Trying Again"));
+            form.btnVerifyClick();
+            RunOk = form.VerifyPassed;
+            if (!RunOk)
+                saveConvertedConfiguration(configUploadCopy());
+        }
+    }
+    form.UserVerify = true;
+    verificationFailed = !form.VerifyPassed;
+}
+
+// One pass a second; the bar moves in equal steps; "&Cancel" ends the wait at the next pass.
+void UploadRun::waitSeconds(int seconds)
+{
+    const double step = seconds > 0 ? 100.0 / seconds : 100.0;
+    double percent = 0.0;
+    for (int pass = 1;; ++pass) {
+        form.Context.sleeper->Sleep(1000);
+        QCoreApplication::processEvents();
+        const bool last = pass >= seconds;
+        if (cancelled())
+            return;
+        percent += step;
+        form.SetProgress(std::min(static_cast<int>(percent), 100));
+        if (last)
+            return;
+    }
+}
+
+// The nested run that sends the converted configuration to the restarted device; true when it
+// went up.
+bool UploadRun::restoreConfiguration()
+{
+    if (!QFileInfo::exists(configUploadCopy())) {
+        form.AddLog(QString());
+        form.AddLog(QStringLiteral("Warning: Old configuration cannot be uploaded and restored - Default values may be set instead"));
+        form.AddLog(QString());
+        return false;
+    }
+    form.AddLog(QStringLiteral("Upload Old Configuration"));
+    const QString firmwareFile = ui.edFlashFile->text();
+    const QString restoreCopy = workFile(ConfigUploadName + QStringLiteral("_Tmp.crf"));
+    // The nested run clears the work folder's configuration files; this copy outlives it.
+    replaceFile(configUploadCopy(), restoreCopy);
+    replaceFile(configUploadCopy(), keptConfigCopy());
+    ui.edFlashFile->setText(restoreCopy);
+    form.SetProgress(0);
+    form.ResetWaitCount = plan.TriggerCount + 1;
+    form.LastUploadOk = false;
+    form.btnBeginClick(&form);
+    const bool restored = form.LastUploadOk;
+    form.ResetWaitCount = 0;
+    ui.edFlashFile->setText(firmwareFile);
+    if (restored)
+        configurationDelivered = true;
+    return restored;
+}
+
+// A converted configuration that never reached the device is the only copy of its settings in
+// the new firmware's form: keep it beside the firmware file.
+void UploadRun::saveIfUndelivered()
+{
+    if (!configurationConverted || configurationDelivered || configurationSaved)
+        return;
+    const QString source = QFileInfo::exists(keptConfigCopy()) ? keptConfigCopy() : configUploadCopy();
+    saveConvertedConfiguration(source);
+}
+
+void UploadRun::saveConvertedConfiguration(const QString& source)
+{
+    const QString firmwareFile = ui.edFlashFile->text();
+    const QString savedPath = firmwareFile.left(firmwareFile.lastIndexOf(QLatin1Char('/')) + 1) + ConfigUploadName +
+                              QLatin1Char('_') + QString::number(TMainForm::VersionCode(NewFirmwareVersion)) +
+                              QStringLiteral(".crf");
+    form.AddLog(QString());
+    form.AddLog(QStringLiteral("*** VERIFICATION WARNING: Unabled to upload old configuration"));
+    form.AddLog(QString());
+    configurationSaved = true;
+    if (!QFileInfo::exists(source)) {
+        form.AddLog(QStringLiteral("Error: Old configuration file is unavailable"));
+        return;
+    }
+    QString error;
+    if (!replaceFile(source, savedPath, &error)) {
+        form.AddLog(QStringLiteral("Error: Due to: ") + error);
+        return;
+    }
+    form.AddLog(QStringLiteral("Please check IP Address and then manually attempt to upload configuration file at: "));
+    form.AddLog(savedPath);
+}
+
+bool UploadRun::replaceFile(const QString& source, const QString& target, QString* error)
+{
+    if (QFileInfo::exists(target) && !QFile::remove(target)) {
+        if (error)
+            *error = QStringLiteral("Cannot replace ") + target;
+        return false;
+    }
+    QFile file(source);
+    if (file.copy(target))
+        return true;
+    if (error)
+        *error = file.errorString();
+    return false;
+}

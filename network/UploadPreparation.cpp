@@ -1,0 +1,404 @@
+#include "network/UploadRun.h"
+
+#include "FrmMain.h"
+#include "models/DeviceTypes.h"
+#include "ui_FrmMain.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+
+constexpr int ArchiveErrorBufferSize = 500;
+constexpr int PreserveErrorBufferSize = 5000;
+constexpr int RestoreFileErrorBufferSize = 500;
+
+// File names that set the kind of an upload whatever their extension.
+struct SpecialName {
+    const char* fileName;
+    const char* extension;
+};
+const SpecialName specialNames[] = {
+    {"bootimage.bin", ".BIN"},         {"webimage.bin", ".WEBI"},
+    {"protocolmap.bin", ".PMAP"},      {"thermotables.bin", ".TTAB"},
+    {"logiccontroller.bin", ".CLBIN"},
+};
+
+QString withoutDashes(const QString& text)
+{
+    return QString(text).remove(QLatin1Char('-'));
+}
+
+// The device IDs that each network model accepts.
+bool acceptsDevice(int modelId, int32_t deviceId)
+{
+    switch (modelId) {
+    case 4: return deviceId == ModelIdC6600G1 || deviceId == ModelIdAnyG1;
+    case ModelQkDisplay: return deviceId == ModelIdDisplayG1 || deviceId == ModelIdAnyG1;
+    case 13: return deviceId == ModelIdC6700G2;
+    case 14: return deviceId == ModelIdC6800G2;
+    default: return false;
+    }
+}
+
+QByteArray localPath(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+} // namespace
+
+void UploadRun::setUp()
+{
+    form.LastResult = 0;
+    form.FirmwareV2 = false;
+    form.PreserveConfig = false;
+    form.RestoreConfigAfterInstall = false;
+    form.LegacyConfigFirmware = false;
+    NewFirmwareVersion = 0.0f;
+    modelId = form.SelectedModelId();
+    if (form.WorkFolder.isEmpty())
+        form.CreateWorkFolder();
+    const bool secondGenerationModel = modelId == 13 || modelId == 14;
+    ConfigUploadName = secondGenerationModel ? QStringLiteral("Config_Upload") : QStringLiteral("C6600_Config_Upload");
+    ConfigCurrentName = secondGenerationModel ? QStringLiteral("Config_Current") : QStringLiteral("C6600_Config_Current");
+
+    const QFileInfo file(ui.edFlashFile->text());
+    extension = file.suffix().isEmpty() ? QString() : QLatin1Char('.') + file.suffix().toUpper();
+    fileName = file.fileName().toLower();
+}
+
+bool UploadRun::convertArchive()
+{
+    return form.ConvertArchiveToConfiguration();
+}
+
+bool TMainForm::ConvertArchiveToConfiguration()
+{
+    const QFileInfo archive(ui->edFlashFile->text());
+    if (!archive.isFile()) {
+        AddLog(QStringLiteral("Error: File - ") + archive.fileName() + QStringLiteral(" does not exist"));
+        return false;
+    }
+    AddLog(QStringLiteral("Converting File: ") + archive.fileName() + QStringLiteral(" to Configuration (*.CRF) Format"));
+
+    QString error;
+    const std::optional<ConfigHeader> header = ReadConfigHeader(archive.filePath(), error);
+    if (!header) {
+        AddLog(QStringLiteral("Error: ") + error);
+        return false;
+    }
+    const QString versionText = FormatVersion(static_cast<float>(VersionToFloat(QString::fromLocal8Bit(header->VersionText))));
+    const QString suffix = QLatin1Char('.') + archive.suffix();
+    const QString outputPath =
+        archive.path() + QLatin1Char('/') + QString(archive.fileName()).replace(suffix, QStringLiteral(".crf"), Qt::CaseInsensitive);
+    const QByteArray modelKey = QByteArray(header->ModelText).replace("-", "");
+    if (!IsModelKey(modelKey.constData())) {
+        AddLog(QStringLiteral("Error: The archive names no known model: ") + PrintableText(QString::fromLocal8Bit(header->ModelText)));
+        return false;
+    }
+
+    const ConfigRegisters registers(Install.folder());
+    QByteArray errorText(ArchiveErrorBufferSize, '\0');
+    const bool firstGeneration = modelKey == "C6600G1" || modelKey == "QkMeterKTG1";
+    const int result = firstGeneration
+                           ? registers.ConvertToFirmwareVersion(localPath(archive.filePath()).constData(),
+                                                                localPath(outputPath).constData(),
+                                                                versionText.toLatin1().constData(), errorText.data(),
+                                                                static_cast<size_t>(errorText.size()))
+                           : registers.ConvertToTargetVersion(localPath(archive.filePath()).constData(),
+                                                              localPath(outputPath).constData(),
+                                                              versionText.toLatin1().constData(), modelKey.constData(),
+                                                              errorText.data(), static_cast<size_t>(errorText.size()));
+    if (result == 0) {
+        AddLog(QStringLiteral("Error: ") + QString::fromLocal8Bit(errorText.constData()));
+        return false;
+    }
+    AddLog(QStringLiteral("Successful Conversion to Configuration (*.CRF) Format"));
+    ui->edFlashFile->setText(outputPath);
+    return true;
+}
+
+void UploadRun::choosePlan()
+{
+    for (const SpecialName& special : specialNames) {
+        if (fileName == QLatin1String(special.fileName))
+            extension = QLatin1String(special.extension);
+    }
+    plan = form.GetBootImagePlan(extension);
+}
+
+void UploadRun::identifyAndCheck()
+{
+    UpgradeMapBuilt = false;
+    UpgradeLogicBuilt = false;
+    ConfigConverted = false;
+    RunOk = form.DetermineTarget(target);
+    TargetKey.clear();
+    form.TargetIsG2 = false;
+
+    if (RunOk && plan.Kind == ikConfigRestore) {
+        QString error;
+        const std::optional<ConfigHeader> header = ReadConfigHeader(ui.edFlashFile->text(), error);
+        if (!header) {
+            form.ReportError(QStringLiteral("Unable to read the configuration file: ") + error, QString());
+            RunOk = false;
+        } else {
+            RunOk = form.CheckConfigurationModel(target, *header);
+            TargetKey = withoutDashes(target.ModelName).toLocal8Bit();
+        }
+    }
+    if (RunOk && plan.Kind == ikFirmware)
+        checkFirmware();
+    if (RunOk)
+        checkSelectedModelAcceptsDevice();
+}
+
+void UploadRun::checkFirmware()
+{
+    form.PreserveConfig = form.IniCtrlMain.ReadBool(QStringLiteral("Default"), QStringLiteral("C6x00UpgradeConfig"), true);
+    QString error;
+    const std::optional<ImageHeader> header = ReadImageHeader(ui.edFlashFile->text(), error);
+    if (!header) {
+        form.ReportError(QStringLiteral("Unable to read the firmware image: ") + error, QString());
+        RunOk = false;
+        return;
+    }
+    NewFirmwareVersion = header->Version;
+    RunOk = form.CheckFirmwareModel(target, *header);
+    TargetKey = withoutDashes(target.ModelName).toLocal8Bit();
+    if (!RunOk)
+        return;
+    form.NeedsRestoreAfterInstall(-1, -1, NewFirmwareVersion);
+    if (modelId != ModelQkDisplay) {
+        UpgradeMapBuilt = form.UpgradeProtocolMap(target, NewFirmwareVersion);
+        UpgradeLogicBuilt = form.UpgradeCLogicFile(target, NewFirmwareVersion);
+    }
+}
+
+void UploadRun::checkSelectedModelAcceptsDevice()
+{
+    RunOk = acceptsDevice(modelId, TMainForm::DeviceModelId(target));
+    if (RunOk)
+        return;
+    const QString deviceName = TMainForm::PrintableText(target.ModelName);
+    if (form.ShowExtraDetails) {
+        form.AddLog(QStringLiteral("Device ID:   0x") + TMainForm::PrintableText(target.ModelCodeID));
+        form.AddLog(QStringLiteral("Device Name: ") + deviceName);
+        form.AddLog(QString());
+    }
+    form.ReportError(QStringLiteral("File not supported by Selected Model"), QString());
+    form.AddLog(QStringLiteral("           Selected Model ") + TMainForm::GetModelDisplayName(modelId) +
+                QStringLiteral(" does not support uploading files to target Model ") + deviceName);
+    form.AddLog(QStringLiteral("           Change Selected Model to Target Model and try again."));
+}
+
+void UploadRun::connect()
+{
+    RunOk = form.ConnectFtp(client);
+    if (RunOk)
+        return;
+    form.ReportError(QStringLiteral("Unable to Connect. Please verify proper IP Address and security.\r\n"
+                                    "*** Connection Error: ") +
+                         TMainForm::FtpConnectFailText(client.ConnectFailReason()),
+                     lastError());
+}
+
+void UploadRun::nameRemoteFiles()
+{
+    const QString name = QString::fromLocal8Bit(plan.Name);
+    imageFile = name + (plan.Kind == ikConfigRestore ? QStringLiteral(".crf") : QStringLiteral(".bin"));
+    erasedEntry = name + QStringLiteral("_Erased");
+    erasingPrefix = name + QStringLiteral("_Erasing_");
+    acceptedEntry = name + QStringLiteral("_Valid");
+    form.CreateTriggerFiles(plan);
+    ResetWaitFactor = 1;
+    form.AddLog(QStringLiteral("Connected: ") + ui.edtIPAddress->text());
+    if (!form.ConsoleMode)
+        form.SetProgress(10);
+    QCoreApplication::processEvents();
+}
+
+void UploadRun::eraseCompanions()
+{
+    if (UpgradeMapBuilt)
+        UpgradeMapBuilt = eraseCompanion(QStringLiteral("ProtocolMap"), QStringLiteral("Erasing existing Uploaded Protocol Map binary"),
+                                         QStringLiteral("Unable to erase Protocol Map binary"));
+    if (UpgradeLogicBuilt)
+        UpgradeLogicBuilt = eraseCompanion(QStringLiteral("LogicController"),
+                                           QStringLiteral("Erasing existing Uploaded Corvane Logic binary"),
+                                           QStringLiteral("Unable to erase Corvane Logic binary"));
+}
+
+bool UploadRun::eraseCompanion(const QString& base, const QString& eraseLine, const QString& failureText)
+{
+    if (!client.ChangeRemoteDir(QStringLiteral("bin")))
+        return false;
+    const bool erased = eraseRemoteFile(base, base + QStringLiteral(".bin"), eraseLine, failureText);
+    client.ChangeRemoteDir(QStringLiteral("../"));
+    return erased;
+}
+
+// Deletes a remote file unless its erased entry is listed, then waits for the erase.
+bool UploadRun::eraseRemoteFile(const QString& base, const QString& remoteFile, const QString& eraseLine,
+                                const QString& failureText)
+{
+    const QString erased = base + QStringLiteral("_Erased");
+    if (!listed(erased)) {
+        form.AddLog(eraseLine);
+        if (!client.DeleteRemoteFile(remoteFile)) {
+            form.ReportError(failureText, lastError());
+            return false;
+        }
+    }
+    return form.EraseWait(client, false, base + QStringLiteral("_Erasing_"), erased, form.NoEraseWait, form.EraseOnly);
+}
+
+void UploadRun::preserveDeviceConfiguration()
+{
+    form.PreserveConfig = client.ChangeRemoteDir(QStringLiteral("config"));
+    if (!form.PreserveConfig) {
+        form.ReportError(QStringLiteral("Configuration Directory not found"), lastError());
+        return;
+    }
+    QFile::remove(configCurrentCopy());
+    QFile::remove(configUploadCopy());
+    form.AddLog(QStringLiteral("Downloading Current Configuration Restore file"));
+    form.PreserveConfig = form.FtpDownloadFile(client, progress, 15, ConfigCurrentName + QStringLiteral(".crf"), configCurrentCopy());
+    if (form.PreserveConfig)
+        form.PreserveConfig = upgradeDeviceConfiguration();
+    client.ChangeRemoteDir(QStringLiteral("../"));
+}
+
+// Converts the downloaded device configuration for the new firmware and erases the device's
+// upload area for it; true when the converted configuration waits to go up.
+bool UploadRun::upgradeDeviceConfiguration()
+{
+    QString error;
+    const std::optional<ConfigHeader> header = ReadConfigHeader(configCurrentCopy(), error);
+    if (!header) {
+        form.AddLog(QStringLiteral("Warning: Unable to upgrade configuration due to: ") + error);
+        return false;
+    }
+    const float newVersion = NewFirmwareVersion;
+    const float currentVersion = static_cast<float>(TMainForm::VersionToFloat(QString::fromLocal8Bit(header->VersionText)));
+    const QString newText = TMainForm::FormatVersion(newVersion);
+    const QString currentText = TMainForm::FormatVersion(currentVersion);
+    const int currentFlags = flagsVersion(currentText);
+    const int newFlags = flagsVersion(newText);
+
+    if (!TMainForm::IsConvertibleConfigVersion(newVersion) || !(newVersion > currentVersion))
+        return false;
+    form.AddLog(QStringLiteral("Upgrading Current Configuration Restore to firmware ") + newText);
+    if (form.NeedsRestoreAfterInstall(currentFlags, newFlags, newVersion))
+        form.RestoreConfigAfterInstall = true;
+    form.LegacyConfigFirmware = TMainForm::IsLegacyConfigCode(TMainForm::VersionCode(currentVersion));
+    if (!form.RegistersLibraryExists(currentVersion)) {
+        logUnsupportedVersion(currentText);
+        return false;
+    }
+    if (!convertConfiguration(configCurrentCopy(), configUploadCopy(), newText, PreserveErrorBufferSize))
+        return false;
+    configurationConverted = true;
+    if (TMainForm::NeedsLongResetWait(newVersion, currentVersion))
+        ResetWaitFactor = 2;
+    return eraseRemoteFile(ConfigUploadName, ConfigUploadName + QStringLiteral(".crf"),
+                           QStringLiteral("Erasing existing Uploaded Configuration Restore binary"),
+                           QStringLiteral("Unable to erase Uploaded Configuration Restore binary"));
+}
+
+void UploadRun::convertChosenConfiguration()
+{
+    const QString chosenFile = ui.edFlashFile->text();
+    QString error;
+    const std::optional<ConfigHeader> chosen = ReadConfigHeader(chosenFile, error);
+    if (!chosen) {
+        form.ReportError(QStringLiteral("Unable to read the configuration file: ") + error, QString());
+        return;
+    }
+    const float fileVersion = static_cast<float>(TMainForm::VersionToFloat(QString::fromLocal8Bit(chosen->VersionText)));
+
+    ConfigConverted = client.ChangeRemoteDir(QStringLiteral("config"));
+    if (!ConfigConverted) {
+        form.ReportError(QStringLiteral("Configuration Directory not found"), lastError());
+    } else {
+        QFile::remove(configCurrentCopy());
+        QFile::remove(configUploadCopy());
+        form.AddLog(QStringLiteral("Downloading Current Configuration Restore file"));
+        ConfigConverted = form.FtpDownloadFile(client, progress, 15, ConfigCurrentName + QStringLiteral(".crf"), configCurrentCopy());
+        if (ConfigConverted)
+            ConfigConverted = convertChosenForDevice(chosenFile, fileVersion);
+        client.ChangeRemoteDir(QStringLiteral("../"));
+    }
+    if (!ConfigConverted && form.NeedsRestoreAfterInstall(-1, -1, fileVersion)) {
+        form.RestoreConfigAfterInstall = true;
+        form.LegacyConfigFirmware = TMainForm::IsLegacyConfigCode(TMainForm::VersionCode(fileVersion));
+    }
+}
+
+// Converts a chosen configuration file up to the version of the device's own configuration;
+// true when the converted copy is to be uploaded in place of the chosen file.
+bool UploadRun::convertChosenForDevice(const QString& chosenFile, float fileVersion)
+{
+    QString error;
+    const std::optional<ConfigHeader> device = ReadConfigHeader(configCurrentCopy(), error);
+    if (!device) {
+        form.AddLog(QStringLiteral("Warning: Unable to upgrade configuration due to: ") + error);
+        return false;
+    }
+    const float deviceVersion = static_cast<float>(TMainForm::VersionToFloat(QString::fromLocal8Bit(device->VersionText)));
+    if (!TMainForm::IsConvertibleConfigVersion(deviceVersion) || !(deviceVersion > fileVersion))
+        return false;
+    const QString deviceText = TMainForm::FormatVersion(deviceVersion);
+    form.AddLog(QStringLiteral("Upgrading Current Configuration Restore to firmware ") + deviceText);
+    if (form.NeedsRestoreAfterInstall(-1, -1, deviceVersion)) {
+        form.RestoreConfigAfterInstall = true;
+        form.LegacyConfigFirmware = TMainForm::IsLegacyConfigCode(TMainForm::VersionCode(deviceVersion));
+    }
+    if (!form.RegistersLibraryExists(fileVersion)) {
+        logUnsupportedVersion(TMainForm::FormatVersion(fileVersion));
+        return false;
+    }
+    return convertConfiguration(chosenFile, configUploadCopy(), deviceText, RestoreFileErrorBufferSize);
+}
+
+int UploadRun::flagsVersion(const QString& versionText) const
+{
+    const QByteArray text = versionText.toLatin1();
+    if (target.IsG1)
+        return ConfigRegisters::GetFirmwareBootLoaderFlagsVersion(text.constData());
+    if (!IsModelKey(TargetKey.constData()))
+        return 0;
+    return ConfigRegisters::GetTargetBootLoaderFlagsVersion(text.constData(), TargetKey.constData());
+}
+
+void UploadRun::logUnsupportedVersion(const QString& versionText)
+{
+    form.AddLog(QStringLiteral("Warning: Unable to upgrade configuration."));
+    form.AddLog(QStringLiteral("         Firmware version ") + versionText + QStringLiteral(" is not supported."));
+}
+
+bool UploadRun::convertConfiguration(const QString& input, const QString& output, const QString& versionText,
+                                     int errorBufferSize)
+{
+    QByteArray errorText(errorBufferSize, '\0');
+    int result = 0;
+    if (target.IsG1) {
+        result = registers.ConvertToFirmwareVersion(localPath(input).constData(), localPath(output).constData(),
+                                                    versionText.toLatin1().constData(), errorText.data(),
+                                                    static_cast<size_t>(errorText.size()));
+    } else if (IsModelKey(TargetKey.constData())) {
+        result = registers.ConvertToTargetVersion(localPath(input).constData(), localPath(output).constData(),
+                                                  versionText.toLatin1().constData(), TargetKey.constData(),
+                                                  errorText.data(), static_cast<size_t>(errorText.size()));
+    } else {
+        errorText = "the device reports no known model";
+    }
+    if (result != 0)
+        return true;
+    form.AddLog(QStringLiteral("Warning: Unable to upgrade configuration due to: ") + QString::fromLocal8Bit(errorText.constData()));
+    form.AddLog(QStringLiteral("         Newer version of Quillmark may be required."));
+    return false;
+}

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "network/FileHeaders.h"
+#include "network/Pd_ftp_progress.h"
+#include "network/Target.h"
+#include "network/UploadPlan.h"
+#include "platform/ftp/FtpClient.h"
+#include "platform/registers/ConfigRegisters.h"
+
+#include <QObject>
+#include <QString>
+
+class TMainForm;
+namespace Ui {
+class TMainForm;
+}
+
+// One network upload run: preparation (identification, checks, connect, companion erase,
+// configuration carry-over), transfer (erase, image, companions, configuration, triggers, reset)
+// and completion (reset wait, verification, configuration restore, end signals), with a clean-up
+// that runs on every way out.
+class UploadRun {
+public:
+    UploadRun(TMainForm& form, QObject* sender);
+    UploadRun(const UploadRun&) = delete;
+    UploadRun& operator=(const UploadRun&) = delete;
+
+    // True when the run's transfer part succeeded (the nested restore run reports it to the outer run).
+    bool Run();
+
+private:
+    // ---- Preparation (network/UploadPreparation.cpp) ----
+    void setUp();
+    // False when an archive could not be converted: the run ends at once, idle, without clean-up.
+    bool convertArchive();
+    void choosePlan();
+    void identifyAndCheck();
+    void checkFirmware();
+    void checkSelectedModelAcceptsDevice();
+    void connect();
+    void nameRemoteFiles();
+    void eraseCompanions();
+    bool eraseCompanion(const QString& base, const QString& eraseLine, const QString& failureText);
+    bool eraseRemoteFile(const QString& base, const QString& remoteFile, const QString& eraseLine,
+                         const QString& failureText);
+    void preserveDeviceConfiguration();
+    bool upgradeDeviceConfiguration();
+    void convertChosenConfiguration();
+    bool convertChosenForDevice(const QString& chosenFile, float fileVersion);
+    int flagsVersion(const QString& versionText) const;
+    void logUnsupportedVersion(const QString& versionText);
+    bool convertConfiguration(const QString& input, const QString& output, const QString& versionText,
+                              int errorBufferSize);
+
+    // ---- Transfer (network/UploadTransfer.cpp) ----
+    void transfer();
+    QString description() const;
+    bool eraseMainImage();
+    void uploadMainImage();
+    bool uploadCompanion(const QString& what, const QString& base, const QString& validLine,
+                         const QString& warningLine);
+    void uploadConfigurationWithFirmware();
+    void sendTriggers();
+    void confirmOptionsAndReset();
+    void disconnect();
+
+    // ---- Completion (network/UploadCompletion.cpp) ----
+    void complete();
+    void waitForResetAndVerify();
+    void waitSeconds(int seconds);
+    bool restoreConfiguration();
+    void saveIfUndelivered();
+    void saveConvertedConfiguration(const QString& source);
+    static bool replaceFile(const QString& source, const QString& target, QString* error = nullptr);
+    void cleanUp();
+
+    // ---- Shared ----
+    QString workFile(const QString& name) const;
+    QString configUploadCopy() const { return workFile(ConfigUploadName + QStringLiteral(".crf")); }
+    QString configCurrentCopy() const { return workFile(ConfigCurrentName + QStringLiteral(".crf")); }
+    // A copy of the converted configuration that the nested restore run leaves alone.
+    QString keptConfigCopy() const { return workFile(ConfigUploadName + QStringLiteral("_Kept.crf")); }
+    bool listed(const QString& entry);
+    bool cancelled() const;
+    QString lastError() const { return client.LastErrorText(); }
+
+    TMainForm& form;
+    Ui::TMainForm& ui;
+    QObject* sender;
+    FtpClient client;
+    MyFtpProgress progress;
+    ConfigRegisters registers;
+
+    int modelId = -1;
+    QString ConfigUploadName;
+    QString ConfigCurrentName;
+    QString extension;
+    QString fileName;
+    C6000_Boot_Image plan;
+    Target target;
+    QByteArray TargetKey;
+    float NewFirmwareVersion = 0.0f;
+    bool RunOk = false;
+    bool connectReached = false;
+    bool UpgradeMapBuilt = false;
+    bool UpgradeLogicBuilt = false;
+    bool ConfigConverted = false;
+    int ResetWaitFactor = 1;
+    int triggerStep = 100;
+    bool restoreAfterInstall = false;
+    bool verificationFailed = false;
+    // The device configuration converted for the new firmware: whether it reached the device
+    // (uploaded and its trigger sent, or restored by the nested run) or was saved beside the firmware.
+    bool configurationConverted = false;
+    bool configurationUploaded = false;
+    bool configurationDelivered = false;
+    bool configurationSaved = false;
+    QString imageFile;
+    QString erasedEntry;
+    QString erasingPrefix;
+    QString acceptedEntry;
+};

@@ -1,0 +1,204 @@
+#include "network/UploadRun.h"
+
+#include "FrmMain.h"
+#include "ui_FrmMain.h"
+
+void UploadRun::transfer()
+{
+    if (eraseMainImage() && !form.EraseOnly) {
+        uploadMainImage();
+        uploadConfigurationWithFirmware();
+        if (RunOk)
+            sendTriggers();
+        if (RunOk)
+            confirmOptionsAndReset();
+    }
+    disconnect();
+}
+
+QString UploadRun::description() const
+{
+    return QString::fromLocal8Bit(plan.Description);
+}
+
+// True when the run goes on to the upload (an erase-only run stops after the erase).
+bool UploadRun::eraseMainImage()
+{
+    client.SetProgress(nullptr);
+    form.AddLog(QStringLiteral("Checking for existing ") + description() + QStringLiteral(" binary"));
+    RunOk = client.ChangeRemoteDir(plan.Kind == ikConfigRestore ? QStringLiteral("config") : QStringLiteral("bin"));
+    if (!RunOk) {
+        form.ReportError(QStringLiteral("Directory not found"), lastError());
+        return false;
+    }
+    form.SetProgress(0);
+    bool alreadyErased = false;
+    if (!listed(erasedEntry)) {
+        form.AddLog(QStringLiteral("Erasing existing ") + description() + QStringLiteral(" binary"));
+        RunOk = client.DeleteRemoteFile(imageFile);
+    } else {
+        alreadyErased = true;
+    }
+    if (!RunOk) {
+        form.ReportError(QStringLiteral("Unable to erase ") + description() + QStringLiteral(" binary"), lastError());
+        return false;
+    }
+    const bool erased = form.EraseWait(client, alreadyErased, erasingPrefix, erasedEntry, form.NoEraseWait, form.EraseOnly);
+    if (form.EraseOnly)
+        form.AddLog(QString());
+    if (!erased) {
+        form.ReportError(QStringLiteral("Unable to complete ") + description() + QStringLiteral(" binary erase"), lastError());
+        RunOk = false;
+        return false;
+    }
+    if (form.EraseOnly)
+        form.AddLog(form.NoEraseWait ? QStringLiteral("Erase Started") : QStringLiteral("Erase Successful"));
+    return true;
+}
+
+void UploadRun::uploadMainImage()
+{
+    if (form.ConsoleMode)
+        form.AddLog(QString());
+    form.AddLog(QStringLiteral("Uploading ") + description() + QStringLiteral(" binary"));
+    form.SetProgress(0);
+    triggerStep = plan.TriggerCount > 0 ? 100 / plan.TriggerCount : 100;
+
+    const QString source = ConfigConverted ? configUploadCopy() : ui.edFlashFile->text();
+    RunOk = form.FtpUploadFile(client, progress, true, 100, imageFile, source);
+    if (RunOk) {
+        if (listed(acceptedEntry))
+            form.AddLog(QStringLiteral("Valid ") + description() + QStringLiteral(" File Uploaded"));
+        else
+            RunOk = false;
+    }
+    if (!RunOk) {
+        form.AddLog(QStringLiteral("*** ERROR: Invalid ") + description() + QStringLiteral(" File"));
+        form.SetResultsCaption(rcError);
+    }
+    if (UpgradeMapBuilt)
+        UpgradeMapBuilt = uploadCompanion(QStringLiteral("Protocol Map"), QStringLiteral("ProtocolMap"),
+                                          QStringLiteral("Valid Upgraded Protocol Map Uploaded"),
+                                          QStringLiteral("Warning: Protocol Map uploaded but not yet validated"));
+    if (UpgradeLogicBuilt)
+        UpgradeLogicBuilt = uploadCompanion(QStringLiteral("Corvane Logic"), QStringLiteral("LogicController"),
+                                            QStringLiteral("Valid Upgraded Corvane Logic Uploaded"),
+                                            QStringLiteral("Warning: Corvane Logic uploaded but not yet validated"));
+}
+
+bool UploadRun::uploadCompanion(const QString& what, const QString& base, const QString& validLine,
+                                const QString& warningLine)
+{
+    form.AddLog(QStringLiteral("Uploading ") + what + QStringLiteral(" binary"));
+    const QString remoteName = base + QStringLiteral(".bin");
+    if (!form.FtpUploadFile(client, progress, true, 100, remoteName, workFile(remoteName)))
+        return false;
+    const QString listing = client.GetTextDirListing();
+    form.AddLog(listing.contains(base + QStringLiteral("_Valid")) ? validLine : warningLine);
+    if (form.ShowExtraDetails) {
+        form.AddLog(QStringLiteral("*** Results:"));
+        form.AddLog(TMainForm::PrintableText(listing));
+    }
+    return true;
+}
+
+void UploadRun::uploadConfigurationWithFirmware()
+{
+    if (form.RestoreConfigAfterInstall)
+        form.PreserveConfig = false;
+    if (!form.PreserveConfig)
+        return;
+    form.AddLog(QStringLiteral("Uploading Configuration Restore binary"));
+    client.ChangeRemoteDir(QStringLiteral("../"));
+    client.ChangeRemoteDir(QStringLiteral("config"));
+    form.PreserveConfig = form.FtpUploadFile(client, progress, true, 100, ConfigUploadName + QStringLiteral(".crf"),
+                                             configUploadCopy());
+    if (form.PreserveConfig) {
+        if (listed(ConfigUploadName + QStringLiteral("_Valid")))
+            form.AddLog(QStringLiteral("Valid Upgraded Configuration File Uploaded"));
+        plan.ExecuteBootLoad_CFG = true;
+        configurationUploaded = true;
+    } else {
+        form.AddLog(QStringLiteral("*** ERROR: Invalid Upgraded Configuration File"));
+        form.AddLog(QStringLiteral("***        Old Configuration may be lost"));
+    }
+    client.ChangeRemoteDir(QStringLiteral("../"));
+    const bool inBin = client.ChangeRemoteDir(QStringLiteral("bin"));
+    if (RunOk)
+        RunOk = inBin;
+}
+
+void UploadRun::sendTriggers()
+{
+    if (plan.ExecuteBootLoad_AAC && !form.FirmwareV2) {
+        plan.ExecuteBootLoad_AAC = false;
+        --plan.TriggerCount;
+    }
+    if (plan.Kind == ikConfigRestore) {
+        client.ChangeRemoteDir(QStringLiteral("../"));
+        RunOk = client.ChangeRemoteDir(QStringLiteral("bin"));
+    }
+    if (plan.Kind == ikFirmware) {
+        form.SetProgress(0);
+        form.AddLog(QStringLiteral("Configuring Options"));
+    }
+    // The table's order is the order the bootloader expects; a trigger outside "bin" is sent from
+    // its own folder and the run returns to "bin".
+    for (const TriggerFile& trigger : TriggerFiles) {
+        if (!RunOk)
+            break;
+        if (!(plan.*trigger.Flag))
+            continue;
+        const QString name = QLatin1String(trigger.NameFor(form.TargetIsG2));
+        const QString folder = QLatin1String(trigger.Folder);
+        if (folder != QLatin1String("bin")) {
+            client.ChangeRemoteDir(QStringLiteral("../"));
+            client.ChangeRemoteDir(folder);
+        }
+        RunOk = form.FtpUploadFile(client, progress, false, triggerStep, name, workFile(name));
+        if (folder != QLatin1String("bin")) {
+            client.ChangeRemoteDir(QStringLiteral("../"));
+            const bool inBin = client.ChangeRemoteDir(QStringLiteral("bin"));
+            if (RunOk)
+                RunOk = inBin;
+        }
+        if (RunOk && trigger.Flag == &C6000_Boot_Image::ExecuteBootLoad_CFG && configurationUploaded)
+            configurationDelivered = true;
+    }
+}
+
+void UploadRun::confirmOptionsAndReset()
+{
+    if (plan.SoftReset) {
+        const QString listing = client.GetTextDirListing();
+        const QString expected = QString::fromLatin1(form.ExpectedUpdateFlagsName(plan));
+        if (form.ShowOptionDetails) {
+            form.AddLog(QStringLiteral("*** Options: ") + expected);
+            form.AddLog(QStringLiteral("*** Results:"));
+            form.AddLog(TMainForm::PrintableText(listing));
+            if (form.ConsoleMode)
+                form.AddLog(QString());
+        }
+        if (listing.contains(expected))
+            form.AddLog(QStringLiteral("Valid ") + description() + QStringLiteral(" Options Set"));
+        else
+            form.AddLog(QStringLiteral("*** WARNING: Invalid ") + description() + QStringLiteral(" Options - May need to reflash"));
+        form.SetProgress(0);
+        const QString reset = QLatin1String(ResetTriggerName);
+        form.FtpUploadFile(client, progress, false, 100, reset, workFile(reset));
+        form.AddLog(QStringLiteral("Corvane Resetting"));
+    }
+    form.SetProgress(100);
+}
+
+void UploadRun::disconnect()
+{
+    if (form.ShowExtraDetails)
+        form.SaveSessionLog(client.SessionLog());
+    client.Disconnect();
+    form.AddLog(QStringLiteral("Disconnected"));
+    if (cancelled())
+        RunOk = false;
+    if (!RunOk)
+        form.AddErrorFlag(efFlashing);
+}

@@ -1,0 +1,192 @@
+#include "FrmMain.h"
+
+#include "network/Target.h"
+#include "platform/ftp/FtpClient.h"
+#include "ui_FrmMain.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+const QString sysInfoName = QStringLiteral("SysInfo.txt");
+const QString rule = QString(34, QLatin1Char('='));
+
+class HourglassCursor {
+public:
+    HourglassCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~HourglassCursor() { QApplication::restoreOverrideCursor(); }
+    HourglassCursor(const HourglassCursor&) = delete;
+    HourglassCursor& operator=(const HourglassCursor&) = delete;
+};
+
+// Device text as it may be logged: control characters removed line by line, line breaks kept.
+QString printableLines(const QStringList& lines)
+{
+    QStringList printable;
+    for (const QString& line : lines)
+        printable.append(TMainForm::PrintableText(line));
+    return printable.join(QLatin1Char('\n')).trimmed();
+}
+
+} // namespace
+
+bool TMainForm::ReadSysInfo(QStringList& lines)
+{
+    FtpClient client;
+    bool result = false;
+    if (!ConnectFtp(client)) {
+        if (ConsoleMode)
+            AddLog(QStringLiteral("Error: Unable to connect to device. Please verify connection parameters."));
+        else
+            ReportError(QStringLiteral("*** Connection Error: ") + FtpConnectFailText(client.ConnectFailReason()),
+                        client.LastErrorText());
+    } else {
+        QString diagnostic;
+        if (ShowExtraDetails)
+            diagnostic = QStringLiteral("Initial directory\r\n\r\n") + client.GetTextDirListing();
+        if (!client.ChangeRemoteDir(QStringLiteral("/bin"))) {
+            ReportError(QStringLiteral("Directory not found"), client.LastErrorText());
+            if (ShowExtraDetails)
+                AddLog(PrintableText(diagnostic));
+        } else {
+            if (WorkFolder.isEmpty())
+                CreateWorkFolder();
+            const QString localCopy = WorkFolder + sysInfoName;
+            if (!client.GetFile(sysInfoName, localCopy)) {
+                ReportError(QStringLiteral("Firmware version not found"), client.LastErrorText());
+                if (ShowExtraDetails) {
+                    diagnostic += QStringLiteral("\r\nBin Directory Listing\r\n") + client.GetTextDirListing();
+                    AddLog(PrintableText(diagnostic));
+                }
+            } else {
+                if (ConsoleMode) {
+                    AddLog(QString());
+                    AddLog(QStringLiteral("Connected and retrieved SysInfo"));
+                    AddLog(QString());
+                }
+                QFile file(localCopy);
+                if (file.open(QIODevice::ReadOnly))
+                    lines = SysInfoLines(file.readAll());
+                file.close();
+                QFile::remove(localCopy);
+                result = true;
+            }
+        }
+    }
+    if (!result && ShowExtraDetails) {
+        AddLog(QString());
+        AddLog(PrintableText(client.SessionLog()));
+        SaveSessionLog(client.SessionLog());
+    }
+    if (client.IsConnected())
+        client.Disconnect();
+    return result;
+}
+
+bool TMainForm::DetermineTarget(Target& target)
+{
+    QStringList lines;
+    if (!ReadSysInfo(lines)) {
+        if (ConsoleMode)
+            AddLog(QStringLiteral("Error: Unable to determine target"));
+        return false;
+    }
+    if (ShowExtraDetails) {
+        AddLog(printableLines(lines));
+        AddLog(QString());
+    }
+    ParseSysInfo(lines, target);
+    if (target.valid())
+        return true;
+    // A "SysInfo.txt" without its firmware or model ID line identifies nothing: say so.
+    if (ConsoleMode)
+        AddLog(QStringLiteral("Error: Unable to determine target"));
+    else
+        ReportError(QStringLiteral("Unable to determine target"), QString());
+    return false;
+}
+
+void TMainForm::btnVerifyClick()
+{
+    VerifyPassed = false;
+    const QFileInfo file(ui->edFlashFile->text());
+    if (ui->edFlashFile->text().isEmpty() || !file.isFile()) {
+        ShowErrorBox(QStringLiteral("File Does not exist. Please select\nan existing file and try again."));
+        ui->edFlashFile->clear();
+        AddErrorFlag(efVerification);
+        return;
+    }
+    if (!IsNetworkModel(SelectedModelId(), false)) {
+        btnBeginClick(ui->btnVerify);
+        return;
+    }
+    if (ui->edtIPAddress->text() == QLatin1String("0.0.0.0")) {
+        ShowErrorBox(QStringLiteral("Invalid IP Address\nPlease enter a valid address."));
+        ui->edtIPAddress->setFocus();
+        AddErrorFlag(efVerification);
+        return;
+    }
+    if (CodeSite.Enabled()) {
+        CodeSite.AddSeparator();
+        CodeSite.Send(QStringLiteral("Begin Verification"));
+        CodeSite.AddResetSeparator();
+        CodeSite.AddSeparator();
+    }
+    {
+        const HourglassCursor cursor;
+        ui->btnBegin->setEnabled(false);
+        if (UserVerify)
+            ui->redStatus->clear();
+        QStringList lines;
+        VerifyPassed = ReadSysInfo(lines);
+        if (VerifyPassed)
+            showSystemInformation(lines);
+        else
+            showVerificationFailure();
+    }
+    if (CodeSite.Enabled())
+        CodeSite.AddSeparator();
+}
+
+void TMainForm::showSystemInformation(const QStringList& lines)
+{
+    if (UserVerify) {
+        SetResultsCaption(rcResultsLog);
+        ui->redStatus->clear();
+    }
+    ui->btnBegin->setEnabled(true);
+    AddLog(QString());
+    AddLog(QStringLiteral("System Information - ") + ui->edtIPAddress->text());
+    AddLog(rule);
+    AddLog(QString());
+    AddLog(printableLines(lines));
+    AddLog(rule);
+    if (!UserVerify) {
+        AddLog(QString());
+        AddLog(QStringLiteral("Firmware flash complete - verify version above"));
+    }
+    PlayResultSound(true);
+}
+
+void TMainForm::showVerificationFailure()
+{
+    if (UserVerify) {
+        SetResultsCaption(rcVerifyFailed);
+        AddLog(QString());
+        AddLog(QStringLiteral("*** ERROR: Unable to Connect to Corvane."));
+        AddLog(QString());
+        AddLog(QStringLiteral("Please check IP Address, User Name/Password, FTP Port, Passive Mode and click verify."));
+    } else {
+        SetResultsCaption(rcDoneVerifyFailed);
+        AddLog(QString());
+        AddLog(QStringLiteral("*** POSSIBLE ERROR: Unable to Connect to Corvane."));
+        AddLog(QString());
+        AddLog(QStringLiteral("Upload appeared to succeed but verification failed."));
+        AddLog(QStringLiteral("Please check IP Address and click verify."));
+    }
+    PlayResultSound(false);
+    AddErrorFlag(efVerification);
+    QCoreApplication::processEvents();
+}
