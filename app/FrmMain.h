@@ -147,6 +147,14 @@ public:
     bool edtPasswordPropertiesValidate();
     // The FTP port editor's value; a blank editor counts as 21.
     int FtpPortValue() const;
+    // The fixed settings of the editors and the reminder memo; run once when the window is built.
+    void SetUpModelEditors();
+    // The reminder panel above the instructions viewer (true) or below it.
+    void PlaceReminder(bool aboveInstructions);
+    // Appends the lines to the reminder memo and sizes memo and panel to show exactly them.
+    void AddReminderLines(const QStringList& lines);
+    // The per-model settings key: the prefix followed by the model box's text; empty without a model.
+    QString ModelKey(const QString& prefix) const;
 
     // ---- Available models (app/AvailableModels.cpp) ----
     void dxbrbtnAvailableModelsClick();
