@@ -153,15 +153,16 @@ void TMainForm::ShowModelInstructions(const QString& defaultExtension, const QSt
     FileOpenDialog.defaultExtension = defaultExtension;
     FileOpenDialog.filter = filter;
 
-    // A missing document leaves the viewer empty; the model change goes on.
+    // A missing document leaves the viewer empty and the model change goes on. A command-line
+    // job has no use for the viewer, so its console does not hear about it.
     const QString path = Install.filePath(QStringLiteral("Documents/") + instructionsFile);
     QFile document(path);
-    if (!document.exists())
-        AddLog(QStringLiteral("Error: Instructions file not found: ") + path);
-    else if (!document.open(QIODevice::ReadOnly))
-        AddLog(QStringLiteral("Error: Unable to read the instructions file %1: %2").arg(path, document.errorString()));
-    else
+    if (document.open(QIODevice::ReadOnly))
         ui->edtSteps->setHtml(RtfToHtml(document.readAll()));
+    else if (!ConsoleMode && !document.exists())
+        AddLog(QStringLiteral("Error: Instructions file not found: ") + path);
+    else if (!ConsoleMode)
+        AddLog(QStringLiteral("Error: Unable to read the instructions file %1: %2").arg(path, document.errorString()));
 
     if (adapterReminder)
         AddReminderLines(ReminderLines(ReminderKind::Adapter));
