@@ -4,6 +4,7 @@
 #include "app/FrmMain.h"
 #include "app/ModelPresentationTable.h"
 #include "platform/ini/IniFile.h"
+#include "support/QtPrinters.h"
 #include "support/TestInstallation.h"
 #include "ui_FrmMain.h"
 
