@@ -42,7 +42,7 @@ TAdvCommSettingsForm::TAdvCommSettingsForm(QWidget* parent)
     setWindowTitle(QStringLiteral("Advanced Serial Communications"));
     setTitleText(QStringLiteral("Advanced Serial Communications"));
     setFont(QFont(QStringLiteral("MS Sans Serif"), 8));
-    setFixedSize(559, 307);
+    setClientSize(559, 307);
 
     dataBits = indexedButtons(ui->rgrpDataBits);
     parity = indexedButtons(ui->rgrpParity);

@@ -37,6 +37,12 @@ void TDlgEditorBaseForm::setBody(QWidget* body)
     baseUi->layFrame->addWidget(body);
 }
 
+void TDlgEditorBaseForm::setClientSize(int width, int height)
+{
+    ensurePolished();
+    setFixedSize(QSize(width, height).expandedTo(minimumSizeHint()));
+}
+
 void TDlgEditorBaseForm::showEvent(QShowEvent* event)
 {
     // Whatever the caller loaded into the controls, the dialog opens unchanged.

@@ -29,5 +29,7 @@ public:
 protected:
     // Puts a derived dialog's controls into the body.
     void setBody(QWidget* body);
+    // A fixed client area of the designed size, or larger where the platform's fonts need it.
+    void setClientSize(int width, int height);
     void showEvent(QShowEvent* event) override;
 };

@@ -13,7 +13,7 @@ TfrmSelectModels::TfrmSelectModels(QWidget* parent)
     setObjectName(QStringLiteral("frmSelectModels"));
     setWindowTitle(QStringLiteral("Available Models"));
     setTitleText(QStringLiteral("Available Models"));
-    setFixedSize(390, 444);
+    setClientSize(390, 444);
     // A state set in code counts too; showing the dialog disables OK again.
     for (QCheckBox* box : body->findChildren<QCheckBox*>())
         connect(box, &QCheckBox::toggled, this, &TfrmSelectModels::ModelChangedClick);
