@@ -76,6 +76,7 @@ void TMainForm::SetUpModelEditors()
 {
     setUpSecurityEditor(ui->edtUserName);
     setUpSecurityEditor(ui->edtPassword);
+    ui->edtPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));  // "*"
     ui->edtFTPPort->setValidator(new QIntValidator(0, 65535, ui->edtFTPPort));
     static const QRegularExpression ipv4(QStringLiteral(
         "((25[0-5]|2[0-4][0-9]|1[0-9]{2}|[1-9]?[0-9])\\.){3}(25[0-5]|2[0-4][0-9]|1[0-9]{2}|[1-9]?[0-9])"));

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontMetrics>
+#include <QStyle>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
@@ -333,6 +334,18 @@ TEST_F(ModelPresentationTest, AMissingInstructionsDocumentIsLoggedAndTheChangeGo
     EXPECT_TRUE(form->ui->pnlSecurity->isHidden());
 }
 
+TEST_F(ModelPresentationTest, ACommandLineJobsConsoleDoesNotHearOfAMissingDocument)
+{
+    auto form = start();
+    QFile::remove(installation.path(QStringLiteral("Documents/J7_flash.rtf")));
+    form->ConsoleMode = true;
+    chooseModel(*form, 9);
+    form->ConsoleMode = false;
+    EXPECT_TRUE(installation.console->written.isEmpty());
+    EXPECT_TRUE(form->ui->edtSteps->toPlainText().isEmpty());
+    EXPECT_EQ(reminderOf(*form), runFileReminder);
+}
+
 TEST_F(ModelPresentationTest, StartUpWithoutDocumentsStillSelectsTheModel)
 {
     QDir(installation.path(QStringLiteral("Documents"))).removeRecursively();
@@ -446,6 +459,10 @@ TEST_F(ModelPresentationTest, BlankUserNameOrPasswordIsRejectedOnlyWhileTheSecur
 TEST_F(ModelPresentationTest, UserNameAndPasswordTakeOnlyAsciiWordCharactersUpToFifteen)
 {
     auto form = start();
+    form->ui->edtPassword->ensurePolished();
+    EXPECT_EQ(form->ui->edtPassword->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr,
+                                                        form->ui->edtPassword),
+              '*');
     chooseModel(*form, 4);
     for (QLineEdit* edit : {form->ui->edtUserName, form->ui->edtPassword}) {
         SCOPED_TRACE(edit->objectName().toStdString());
