@@ -19,6 +19,9 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+# The device speaks plain FTP; without this pyftpdlib loads the TLS library,
+# which makes every start of the simulator several times slower.
+sys.modules.setdefault("OpenSSL", None)
 
 from pyftpdlib.authorizers import DummyAuthorizer  # noqa: E402
 from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler  # noqa: E402
