@@ -117,6 +117,22 @@ TEST_F(ModelPresentationTest, EveryModelShowsItsFamilysPanelsReminderAndButton)
     }
 }
 
+TEST_F(ModelPresentationTest, EveryShippedInstructionsDocumentIsFoundAndReadable)
+{
+    QDir(installation.path(QStringLiteral("Documents"))).removeRecursively();
+    installation.installDocuments();
+    auto form = start();
+    for (const ModelCase& c : modelCases) {
+        SCOPED_TRACE(c.id);
+        chooseModel(*form, c.id);
+        const QString steps = form->ui->edtSteps->toPlainText();
+        EXPECT_GT(steps.size(), 100);
+        EXPECT_FALSE(steps.contains(QLatin1Char('\\')));
+        EXPECT_FALSE(steps.contains(QLatin1Char('{')));
+    }
+    EXPECT_FALSE(form->ui->redStatus->toPlainText().contains(QStringLiteral("Instructions file")));
+}
+
 TEST_F(ModelPresentationTest, WithAnEmptyFileFieldNoUploadButtonIsEnabledAndNothingIsSaved)
 {
     auto form = start();
