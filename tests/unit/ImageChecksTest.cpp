@@ -1,9 +1,7 @@
 #include "network/FileHeaders.h"
 #include "network/Target.h"
 #include "support/TestInstallation.h"
-
-#include <QGroupBox>
-#include <QPlainTextEdit>
+#include "ui_FrmMain.h"
 
 #include <gtest/gtest.h>
 
@@ -13,21 +11,23 @@ namespace {
 
 class ImageChecksTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { startForm(); }
+
+    // A fresh window with an empty log, no sound played and no error flag.
+    void startForm()
     {
         form = StartForm(installation);
-        log()->clear();
+        form->ui->redStatus->clear();
         installation.sound->played.clear();
         form->ErrorFlags = 0;
     }
 
-    QPlainTextEdit* log() const { return form->findChild<QPlainTextEdit*>(QStringLiteral("redStatus")); }
     QStringList logLines() const
     {
-        const QString text = log()->toPlainText();
+        const QString text = form->ui->redStatus->toPlainText();
         return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
     }
-    QString caption() const { return form->findChild<QGroupBox*>(QStringLiteral("gbxResults"))->title(); }
+    QString caption() const { return form->ui->gbxResults->title(); }
 
     TestInstallation installation;
     std::unique_ptr<TMainForm> form;
@@ -63,7 +63,7 @@ TEST_F(ImageChecksTest, FirmwareImageAgainstDevice)
         {"67000002", "C6700\x1b[2J-G2\a", ModelIdC6800G2, false, "Model C6800-G2", true, false},
     };
     for (const Case& c : cases) {
-        SetUp();
+        startForm();
         const std::string label = c.codeId.toStdString() + " / " + std::to_string(c.imageId);
         form->TargetIsG2 = false;
         Target target{c.modelName, c.codeId, QStringLiteral("2.152"), false};
@@ -124,7 +124,7 @@ TEST_F(ImageChecksTest, ConfigurationAgainstDevice)
         {"C6700-G2", "67000002", "C6600 - G1", false, false, false, "C6600 - G1"},
     };
     for (const Case& c : cases) {
-        SetUp();
+        startForm();
         const std::string label = c.modelText.toStdString();
         Target target{c.modelName, c.codeId, QStringLiteral("2.152"), c.g1Before};
         EXPECT_EQ(form->CheckConfigurationModel(target, ConfigHeader{c.modelText, "2.152"}), c.match) << label;

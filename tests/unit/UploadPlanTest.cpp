@@ -1,8 +1,8 @@
 #include "app/ComboValues.h"
 #include "network/UploadPlan.h"
 #include "support/TestInstallation.h"
+#include "ui_FrmMain.h"
 
-#include <QComboBox>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -24,11 +24,6 @@ QStringList setFlags(const C6000_Boot_Image& plan)
 const QStringList firmwareFlags = {"ExecuteBootLoad_M4",  "ExecuteBootLoad_WEB", "ExecuteBootLoad_BLD",
                                    "ExecuteBootLoad_ALE", "ExecuteBootLoad_AIC", "ExecuteBootLoad_ARF",
                                    "ExecuteBootLoad_AAC"};
-
-QComboBox* modelBox(TMainForm& form)
-{
-    return form.findChild<QComboBox*>(QStringLiteral("cbCorvaneType"));
-}
 
 class UploadPlanTest : public ::testing::Test {
 protected:
@@ -71,7 +66,7 @@ TEST_F(UploadPlanTest, BuiltInPlanByExtensionAndModel)
     };
     auto form = StartForm(installation);
     for (const Case& c : cases) {
-        SetComboValue(modelBox(*form), QLatin1String(c.model));
+        SetComboValue(form->ui->cbCorvaneType, QLatin1String(c.model));
         ASSERT_EQ(form->SelectedModelId(), QByteArray(c.model).toInt());
         const C6000_Boot_Image plan = form->GetBootImagePlan(QLatin1String(c.extension));
         const std::string label = std::string(c.extension) + " model " + c.model;
@@ -87,7 +82,7 @@ TEST_F(UploadPlanTest, BuiltInPlanByExtensionAndModel)
 TEST_F(UploadPlanTest, OverrideWithNoOtherKeyGivesTheKeyDefaultsForEveryKind)
 {
     auto form = startWithOptions("override=1\r\n");
-    SetComboValue(modelBox(*form), QStringLiteral("13"));
+    SetComboValue(form->ui->cbCorvaneType, QStringLiteral("13"));
     for (const char* extension : {".BIN", ".WEBI", ".PMAP", ".TTAB", ".CLBIN", ".CRF", ".CDF", ".HEX"}) {
         const C6000_Boot_Image plan = form->GetBootImagePlan(QLatin1String(extension));
         EXPECT_EQ(plan.Name, "BootImage") << extension;
