@@ -110,8 +110,9 @@ TEST_F(ModelPresentationTest, EveryModelShowsItsFamilysPanelsReminderAndButton)
                                    static_cast<QWidget*>(form->ui->lbSize), static_cast<QWidget*>(form->ui->lbRetries)})
             EXPECT_EQ(box->isHidden(), !network) << box->objectName().toStdString();
 
-        if (network)
+        if (network) {
             EXPECT_TRUE(form->ui->btnVerify->isEnabled());
+        }
         EXPECT_EQ(form->ui->btnBegin->isEnabled(), !network);
         EXPECT_EQ(form->Progress(), 0);
     }
@@ -309,8 +310,9 @@ TEST_F(ModelPresentationTest, CompletionStepsShowBelowTheInstructionsUntilTheNex
         EXPECT_FALSE(reminderAboveInstructions(*form));
         EXPECT_EQ(form->ui->layReminder->contentsMargins(), QMargins(0, 0, 0, 10));
         EXPECT_EQ(form->ui->pnlReminder->maximumHeight(), form->ui->redReminder->maximumHeight() + 10);
-        if (c.id == 9 || c.id == 7 || c.id == 8 || c.id == 6)
+        if (c.id == 9 || c.id == 7 || c.id == 8 || c.id == 6) {
             EXPECT_LT(form->ui->redReminder->maximumHeight(), reminderHeight);  // two lines instead of three
+        }
 
         form->cbCorvaneTypeChange();
         EXPECT_TRUE(reminderAboveInstructions(*form));
