@@ -15,6 +15,7 @@ SIM_DIR = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, SIM_DIR)
 
 import make_fixture  # noqa: E402
+import scenario as scenario_file  # noqa: E402
 from firmware_headers import parse_config_header, parse_image_header  # noqa: E402
 
 PYTHON = "/usr/bin/python3"
@@ -57,15 +58,23 @@ class SimDevice:
             [PYTHON, SIM, "--scenario", scenario_path, "--events", self.events_path,
              "--root", self.root],
             stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.port = None
+
+    def wait_ready(self):
         line = self.process.stdout.readline()
         if not line.startswith("PORT "):
             self.stop()
             raise AssertionError("no port line: %r %s" % (line, self.process.stderr.read()))
         self.port = int(line.split()[1])
+        return self
+
+    def request_stop(self):
+        if not self.process.stdin.closed:
+            self.process.stdin.close()
 
     def stop(self):
         if self.process.poll() is None:
-            self.process.stdin.close()
+            self.request_stop()
             try:
                 self.process.wait(WAIT)
             except subprocess.TimeoutExpired:
@@ -130,11 +139,19 @@ def erase(ftp, folder, area, extension):
 
 class SimTestCase(unittest.TestCase):
     def start(self, **scenario):
-        workdir = tempfile.TemporaryDirectory(prefix="device_sim_test_")
-        self.addCleanup(workdir.cleanup)
-        device = SimDevice(workdir.name, **scenario)
-        self.addCleanup(device.stop)
-        return device
+        return self.start_many([scenario])[0]
+
+    def start_many(self, scenarios):
+        """Devices for a table of cases, started side by side to save time."""
+        devices = []
+        for scenario in scenarios:
+            workdir = tempfile.TemporaryDirectory(prefix="device_sim_test_")
+            self.addCleanup(workdir.cleanup)
+            device = SimDevice(workdir.name, **scenario)
+            self.addCleanup(device.stop)
+            devices.append(device)
+        self.addCleanup(lambda: [device.request_stop() for device in devices])
+        return [device.wait_ready() for device in devices]
 
     def session(self, device):
         ftp = device.login()
@@ -154,7 +171,7 @@ class LoginTest(SimTestCase):
         device = self.start()
         for user, password in ((USER, "wrong"), ("other", PASSWORD)):
             with self.subTest(user=user):
-                ftp = device.connect(timeout=1.0)
+                ftp = device.connect(timeout=2.0)  # pyftpdlib's own delay is 3 s
                 with self.assertRaises(ftplib.error_perm) as raised:
                     ftp.login(user, password)
                 self.assertTrue(str(raised.exception).startswith("530"))
@@ -181,11 +198,10 @@ class DeviceFilesTest(SimTestCase):
             (G1_6600, "2.152", b"Model Name: C6600-G1\r\nM4 Firmware: 2.152\r\nModel CodeID: 66000001\r\n"),
             (G2_6800, 1.5, b"Model Name: C6800-G2\r\nM4 Firmware: 1.5\r\nModel CodeID: 68000002\r\n"),
         ]
-        for state, version, expected in cases:
+        devices = self.start_many([dict(state, firmware_version=version) for state, version, _ in cases])
+        for (state, _, expected), device in zip(cases, devices):
             with self.subTest(model=state["model_name"]):
-                device = self.start(firmware_version=version, **state)
                 self.assertEqual(fetch(self.session(device), "/bin", "SysInfo.txt"), expected)
-                device.stop()
 
     def test_sysinfo_text_override_is_served_verbatim(self):
         odd = "  Model Name:  C6600-G1  \nm4 firmware: 9.9\nM4 Firmware:\n"
@@ -195,15 +211,14 @@ class DeviceFilesTest(SimTestCase):
     def test_folders_and_current_configuration_header(self):
         cases = [(G1_6600, "C6600_Config_Current.crf"), (G1_DISPLAY, "C6600_Config_Current.crf"),
                  (G2_6700, "Config_Current.crf"), (G2_6800, "Config_Current.crf")]
-        for state, name in cases:
+        devices = self.start_many([dict(state, config_version="2.100") for state, _ in cases])
+        for (state, name), device in zip(cases, devices):
             with self.subTest(model=state["model_name"]):
-                device = self.start(config_version="2.100", **state)
                 ftp = self.session(device)
                 self.assertEqual(sorted(ftp.nlst("/")), ["bin", "config"])
                 header = parse_config_header(fetch(ftp, "/config", name))
                 self.assertEqual(header.model_text.decode(), state["model_name"])
                 self.assertEqual(header.version_text, b"2.100")
-                device.stop()
 
     def test_current_configuration_from_a_file(self):
         workdir = tempfile.TemporaryDirectory()
@@ -230,7 +245,7 @@ class EraseTest(SimTestCase):
         return seen
 
     def test_delete_shows_erasing_entries_counting_up_then_erased(self):
-        device = self.start(erase_seconds=0.4, erase_steps=4)
+        device = self.start(erase_seconds=0.8, erase_steps=4)
         ftp = self.session(device)
         self.assertIn("BootImage_Valid", listing(ftp))
         ftp.sendcmd("DELE /bin/BootImage.bin")
@@ -256,16 +271,16 @@ class EraseTest(SimTestCase):
             ({"type": "erase_never_ends", "name": "WebImage"}, "WebImage_Erasing_50"),
             ({"type": "bad_erase_progress", "name": "WebImage", "progress": "x7"}, "WebImage_Erasing_x7"),
         ]
-        for fault, entry in cases:
+        devices = self.start_many([dict(erase_seconds=0.2, erase_steps=2, faults=[fault])
+                                   for fault, _ in cases])
+        for (fault, entry), device in zip(cases, devices):
             with self.subTest(fault=fault["type"]):
-                device = self.start(erase_seconds=0.2, erase_steps=2, faults=[fault])
                 ftp = self.session(device)
                 ftp.sendcmd("DELE /bin/WebImage.bin")
                 wait_until(lambda: entry in listing(ftp), what=entry)
                 time.sleep(0.4)
                 text = listing(ftp)
                 self.assertEqual(("WebImage_Erased" in text), fault["type"] == "bad_erase_progress")
-                device.stop()
 
     def test_deleting_a_missing_area_file_fails(self):
         device = self.start(areas={"ThermoTables": "erased"})
@@ -294,13 +309,12 @@ class ImageCheckTest(SimTestCase):
         return ftp, device.wait_event("stor", name=name + ".bin")
 
     def test_model_id_against_device(self):
-        for label, state, model_id, accepted in self.IMAGE_CASES:
+        devices = self.start_many([case[1] for case in self.IMAGE_CASES])
+        for (label, _, model_id, accepted), device in zip(self.IMAGE_CASES, devices):
             with self.subTest(label):
-                device = self.start(**state)
                 ftp, stored = self.upload_image(device, make_fixture.build_image(2.2, model_id))
                 self.assertEqual(stored["accepted"], accepted, stored["reason"])
                 self.assertEqual("BootImage_Valid" in listing(ftp), accepted)
-                device.stop()
 
     def test_rejected_uploads(self):
         image = make_fixture.build_image(2.2, 0x66000001, body_size=1000)
@@ -309,13 +323,12 @@ class ImageCheckTest(SimTestCase):
             ("size differs from the expected one", {"expected_sizes": {"BootImage.bin": len(image) + 1}},
              image, "incomplete transfer"),
         ]
-        for label, scenario, data, reason in cases:
+        devices = self.start_many([case[1] for case in cases])
+        for (label, _, data, reason), device in zip(cases, devices):
             with self.subTest(label):
-                device = self.start(**scenario)
                 ftp, stored = self.upload_image(device, data)
                 self.assertEqual((stored["accepted"], stored["reason"]), (False, reason))
                 self.assertNotIn("BootImage_Valid", listing(ftp))
-                device.stop()
 
     def test_cut_transfer_reported_complete_by_the_server_is_caught(self):
         image = make_fixture.build_image(2.2, 0x66000001, body_size=4000)
@@ -354,9 +367,9 @@ class ImageCheckTest(SimTestCase):
 
     def test_configuration_model_text(self):
         cases = [("C6600-G1", True), (" C6600-G1 ", True), ("c6600-g1", False), ("C6700-G2", False)]
-        for model_text, accepted in cases:
+        devices = self.start_many([{} for _ in cases])
+        for (model_text, accepted), device in zip(cases, devices):
             with self.subTest(model_text=model_text):
-                device = self.start()
                 ftp = self.session(device)
                 erase(ftp, "/config", "C6600_Config_Upload", ".crf")
                 store(ftp, "/config", "C6600_Config_Upload.crf",
@@ -364,7 +377,6 @@ class ImageCheckTest(SimTestCase):
                 stored = device.wait_event("stor", name="C6600_Config_Upload.crf")
                 self.assertEqual(stored["accepted"], accepted, stored["reason"])
                 self.assertEqual("C6600_Config_Upload_Valid" in listing(ftp, "/config"), accepted)
-                device.stop()
 
     def test_configuration_under_the_other_models_name_is_a_plain_file(self):
         device = self.start(**G2_6700)
@@ -402,13 +414,12 @@ class TriggerTest(SimTestCase):
             ("ignored trigger", G1_6600, {"faults": [{"type": "ignore_trigger", "name": "ExecuteBootLoad.BLD"}]},
              firmware, "UpdateFlags_01800D00"),
         ]
-        for label, state, scenario, triggers, entry in cases:
+        devices = self.start_many([dict(state, **scenario) for _, state, scenario, _, _ in cases])
+        for (label, _, _, triggers, entry), device in zip(cases, devices):
             with self.subTest(label):
-                device = self.start(**dict(state, **scenario))
                 ftp = self.send_triggers(device, triggers)
                 self.assertEqual(self.flags_entries(ftp), [entry])
                 self.assertEqual(device.events("mask")[-1]["entry"], entry)
-                device.stop()
 
     def test_no_entry_before_a_trigger_and_trigger_events(self):
         device = self.start(faults=[{"type": "ignore_trigger", "name": "ExecuteBootLoad.WEB"}])
@@ -465,12 +476,16 @@ class ResetTest(SimTestCase):
     def test_firmware_without_configuration_gets_a_default_one(self):
         device = self.start(firmware_version="2.152")
         ftp = self.session(device)
-        self.upload_firmware_and_configuration(device, ftp, 2.3)
+        erase(ftp, "/bin", "BootImage", ".bin")
+        store(ftp, "/bin", "BootImage.bin", make_fixture.build_image(2.3, 0x66000001))
+        erase(ftp, "/config", "C6600_Config_Upload", ".crf")
         store(ftp, "/bin", "ExecuteBootLoad.M4", b" ")
         store(ftp, "/bin", "SoftReset.exe", b" ")
         device.wait_event("up")
-        header = parse_config_header(fetch(self.session(device), "/config", "C6600_Config_Current.crf"))
+        ftp = self.session(device)
+        header = parse_config_header(fetch(ftp, "/config", "C6600_Config_Current.crf"))
         self.assertEqual(header.version_text, b"2.300")
+        self.assertIn("C6600_Config_Upload_Erased", listing(ftp, "/config"))
 
     def test_reset_without_install_trigger_keeps_the_version(self):
         device = self.start(firmware_version="2.152")
@@ -517,12 +532,12 @@ class FaultTest(SimTestCase):
         self.assertIn("BootImage_Valid", listing(self.session(device)))
 
     def test_error_replies_after_the_data_discard_the_image(self):
-        for reply in (None, "451 Requested action aborted: local error in processing."):
+        replies = (None, "451 Requested action aborted: local error in processing.")
+        faults = [dict({"type": "abort_transfer", "name": "BootImage.bin"}, **({"reply": r} if r else {}))
+                  for r in replies]
+        devices = self.start_many([{"faults": [fault]} for fault in faults])
+        for reply, device in zip(replies, devices):
             with self.subTest(reply=reply):
-                fault = {"type": "abort_transfer", "name": "BootImage.bin"}
-                if reply:
-                    fault["reply"] = reply
-                device = self.start(faults=[fault])
                 ftp = self.prepared_session(device)
                 with self.assertRaises(ftplib.error_temp) as raised:
                     store(ftp, "/bin", "BootImage.bin", self.IMAGE)
@@ -530,7 +545,14 @@ class FaultTest(SimTestCase):
                 stored = device.wait_event("stor", name="BootImage.bin")
                 self.assertEqual((stored["accepted"], stored["reason"]), (False, "transfer aborted"))
                 self.assertNotIn("BootImage_Valid", listing(ftp))
-                device.stop()
+
+    def test_download_with_an_error_reply(self):
+        device = self.start(faults=[{"type": "abort_transfer", "command": "RETR"}])
+        ftp = self.session(device)
+        with self.assertRaises(ftplib.error_temp):
+            fetch(ftp, "/config", "C6600_Config_Current.crf")
+        retrieved = device.wait_event("retr")
+        self.assertEqual((retrieved["complete"], retrieved["ok"]), (True, False))
 
     def test_access_denied_on_a_chosen_command_and_name(self):
         device = self.start(faults=[{"type": "deny", "command": "DELE", "name": "BootImage.bin", "count": 1}])
@@ -563,7 +585,9 @@ class FaultTest(SimTestCase):
         with socket.create_connection((HOST, device.port), timeout=0.5) as silent:
             with self.assertRaises(TimeoutError):
                 silent.recv(100)
-        self.assertTrue(device.connect().getwelcome().startswith("220"))
+        greeted = device.connect()
+        self.addCleanup(greeted.close)
+        self.assertTrue(greeted.getwelcome().startswith("220"))
 
     def test_wrong_address_in_the_passive_reply(self):
         device = self.start(faults=[{"type": "wrong_pasv_address", "count": 1}])
@@ -653,6 +677,38 @@ class ProcessLifeTest(SimTestCase):
         self.assertEqual(result.returncode, 2)
         self.assertIn("eras_seconds", result.stderr)
         self.assertEqual(result.stdout, "")
+
+
+class ScenarioTest(unittest.TestCase):
+    def test_mistakes_are_refused(self):
+        base = {"user": USER, "password": PASSWORD}
+        cases = [
+            ("no password", {"user": USER}),
+            ("unknown key", dict(base, reset_downtim=1)),
+            ("bad area state", dict(base, areas={"BootImage": "gone"})),
+            ("bad downtime", dict(base, reset_downtime="never")),
+            ("unknown fault", dict(base, faults=[{"type": "explode"}])),
+            ("deny without command", dict(base, faults=[{"type": "deny", "name": "x"}])),
+            ("command a fault cannot take", dict(base, faults=[{"type": "withhold_final_reply", "command": "DELE"}])),
+            ("command on a silent listener", dict(base, faults=[{"type": "silent_listener", "command": "USER"}])),
+            ("erase fault without area", dict(base, faults=[{"type": "erase_never_ends"}])),
+            ("slow transfer without rate", dict(base, faults=[{"type": "slow_transfer"}])),
+            ("reply on a fault that sends none", dict(base, faults=[{"type": "close_after_data", "reply": "226 ok"}])),
+            ("negative count", dict(base, faults=[{"type": "silent_listener", "count": -1}])),
+        ]
+        for label, raw in cases:
+            with self.subTest(label):
+                with self.assertRaises(scenario_file.ScenarioError):
+                    scenario_file.parse(raw)
+
+    def test_defaults_and_folder_names(self):
+        parsed = scenario_file.parse({"user": USER, "password": PASSWORD, "firmware_version": 2.5,
+                                      "faults": [{"type": "deny", "command": "dele", "folder": "bin/"}]})
+        self.assertEqual((parsed.firmware_version, parsed.config_version), ("2.5", "2.5"))
+        self.assertEqual(parsed.reset_downtime, 2.0)
+        fault = parsed.faults[0]
+        self.assertEqual((fault.commands, fault.folder, fault.reply), (("DELE",), "/bin", "550 Access is denied"))
+        self.assertEqual(sorted(parsed.areas), sorted(scenario_file.BIN_AREAS))
 
 
 class FixtureTest(unittest.TestCase):
