@@ -19,6 +19,9 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+# The device speaks plain FTP only; keeping pyftpdlib from loading its TLS support (OpenSSL)
+# halves the start-up time, which every test pays.
+sys.modules.setdefault("OpenSSL", None)
 
 from pyftpdlib.authorizers import DummyAuthorizer  # noqa: E402
 from pyftpdlib.handlers import FTPHandler, ThrottledDTPHandler  # noqa: E402
