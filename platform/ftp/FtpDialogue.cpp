@@ -43,7 +43,8 @@ QByteArray MaskedCommand(const QByteArray& line)
 void FtpDialogue::CommandSent(const QByteArray& bytes)
 {
     for (const QByteArray& line : completeLines(pendingCommand, bytes)) {
-        awaitingReply.append(line.left(line.indexOf(' ')).toUpper());
+        const qsizetype blank = line.indexOf(' ');
+        awaitingReply.append((blank < 0 ? line : line.left(blank)).toUpper());
         record(MaskedCommand(line));
     }
 }
