@@ -1,11 +1,278 @@
 #include "FrmMain.h"
 
-bool TMainForm::RunCommandLine()
+#include "ComboValues.h"
+#include "models/DeviceTypes.h"
+#include "network/Target.h"
+#include "ui_FrmMain.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include <exception>
+#include <functional>
+#include <stdexcept>
+
+namespace {
+
+enum class Job { Upload, VerifyOnly, ProtocolMapBuild, LogicBuild, NothingToRun };
+
+struct Switch {
+    QChar letter;
+    QString value;
+};
+
+// Character 1 and 3 are not examined: "-m:6600" is the letter m with the value 6600.
+Switch splitArgument(const QString& argument)
 {
-    return false;
+    return {argument.size() >= 2 ? argument.at(1) : QChar(), argument.mid(3)};
 }
+
+QString upperExtension(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix();
+    return suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix.toUpper();
+}
+
+int wholeNumber(const QString& value)
+{
+    bool ok = false;
+    const int number = value.toInt(&ok);
+    if (!ok)
+        throw std::invalid_argument("'" + value.toStdString() + "' is not a valid integer value");
+    return number;
+}
+
+class OverrideCursor {
+public:
+    OverrideCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~OverrideCursor() { QApplication::restoreOverrideCursor(); }
+    OverrideCursor(const OverrideCursor&) = delete;
+    OverrideCursor& operator=(const OverrideCursor&) = delete;
+};
+
+void runJob(TMainForm& form, Job job)
+{
+    switch (job) {
+    case Job::Upload:
+        form.btnBeginClick(&form);
+        break;
+    case Job::VerifyOnly:
+        form.btnVerifyClick();
+        break;
+    case Job::ProtocolMapBuild:
+    case Job::LogicBuild: {
+        const bool map = job == Job::ProtocolMapBuild;
+        Target target;
+        const bool built = form.DetermineTarget(target)
+                           && (map ? form.UpgradeProtocolMap(target, 0) : form.UpgradeCLogicFile(target, 0));
+        if (built) {
+            form.btnBeginClick(&form);
+        } else {
+            form.AddLog(map ? QStringLiteral("Error: Unable to create Tabulon binary")
+                       : QStringLiteral("Error: Unable to create Corvane Logic binary"));
+            form.AddErrorFlag(map ? efTabulon : efCLogicIDE);
+        }
+        break;
+    }
+    case Job::NothingToRun:
+        break;
+    }
+}
+
+// The captured lines with CR LF line ends; a file that cannot be written is reported on the console.
+void writeLogFile(TMainForm& form, const QString& path)
+{
+    QByteArray content;
+    for (const QString& line : form.LogFileLines)
+        content += line.toUtf8() + "\r\n";
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size()) {
+        form.WriteConsoleText((QStringLiteral("Error: Unable to write the log file ") + path + QStringLiteral(": ")
+                          + file.errorString() + QLatin1Char('\n'))
+                             .toUtf8());
+    }
+}
+
+} // namespace
 
 QString TMainForm::StripModelPrefix(const QString& text)
 {
     return text.startsWith(QLatin1Char('C')) ? text.mid(1) : text;
+}
+
+// The command-line job: switches act in two passes, one job runs, the summary follows and the
+// process ends with the error mask (JobExitCode). Without a file option it returns false and the
+// window opens.
+bool TMainForm::RunCommandLine()
+{
+    ConsoleMode = true;
+    ErrorFlags = 0;
+    ui->grpbxTabulon->setChecked(false);
+    ui->edtDatabaseFile->clear();
+    ui->grpbxCLogic->setChecked(false);
+    ui->edtCLogicFile->clear();
+
+    QString logFilePath;
+    bool modelRefused = false;
+
+    // Errors inside a switch are reported and counted as a failed job; the job still ends properly.
+    auto guarded = [this](const std::function<void()>& action) {
+        try {
+            action();
+        } catch (const std::exception& error) {
+            AddLog(QStringLiteral("Error: ") + QString::fromUtf8(error.what()));
+            AddErrorFlag(efFlashing);
+        }
+    };
+    // An unknown model runs no job; it never falls back to another model.
+    auto selectModel = [&](const QString& value, bool report) {
+        const int index = ui->cbCorvaneType->findText(StripModelPrefix(value), Qt::MatchFixedString);
+        if (index < 0) {
+            if (report)
+                AddLog(QStringLiteral("Error: Unknown model ") + value);
+            AddErrorFlag(efFlashing);
+            modelRefused = true;
+            return;
+        }
+        ui->cbCorvaneType->setCurrentIndex(index);
+        cbCorvaneTypeChange();
+    };
+    auto setFlashFile = [this](const QString& file) {
+        ui->edFlashFile->setText(file);
+        FileOpenDialog.initialFolder = file.left(file.lastIndexOf(QLatin1Char('/')) + 1);
+    };
+
+    for (const QString& argument : Context.arguments) {
+        const Switch option = splitArgument(argument);
+        guarded([&] {
+            switch (option.letter.unicode()) {
+            case 'm': selectModel(option.value, true); break;
+            case 'c': SetComboValue(ui->cbCOMPort, QString::number(wholeNumber(option.value))); break;
+            case 'i': ui->edtIPAddress->setText(option.value); SaveModelIPAddress(); break;
+            case 'u': ui->edtUserName->setText(option.value); break;
+            case 's': ui->edtFTPPort->setText(option.value); SaveModelFTPPort(); break;
+            case 'p': ui->edtPassword->setText(option.value); break;
+            case 'n': NoEraseWait = true; break;
+            case 'o': KeepLogFile = true; logFilePath = option.value; break;
+            default: break;
+            }
+        });
+    }
+
+    Job job = Job::Upload;
+    bool fileGiven = false;
+    for (const QString& argument : Context.arguments) {
+        const Switch option = splitArgument(argument);
+        QString value = option.value;
+        guarded([&] {
+            switch (option.letter.unicode()) {
+            case 'm':
+                selectModel(value, false);
+                break;
+            case 'e':
+                if (fileGiven)
+                    break;
+                setFlashFile(value);
+                EraseOnly = true;
+                fileGiven = true;
+                break;
+            case 'v':
+                if (fileGiven)
+                    break;
+                setFlashFile(value);
+                job = Job::VerifyOnly;
+                fileGiven = true;
+                break;
+            case 'f':
+                if (fileGiven)
+                    break;
+                if (WorkFolder.isEmpty())
+                    CreateWorkFolder();
+                if (upperExtension(value) == QLatin1String(".TBQ")) {
+                    if (ui->grpbxTabulon->isEnabled()) {
+                        ui->grpbxTabulon->setChecked(true);
+                        ui->edtDatabaseFile->setText(value);
+                        value = WorkFolder + ProtocolMapFileName;
+                        job = Job::ProtocolMapBuild;
+                    } else {
+                        AddLog(QStringLiteral("Error: Tabulon is not installed"));
+                        AddErrorFlag(efTabulon);
+                        job = Job::NothingToRun;
+                    }
+                }
+                if (upperExtension(value) == QLatin1String(".CLOGIC")) {
+                    if (ui->grpbxCLogic->isEnabled()) {
+                        ui->grpbxCLogic->setChecked(true);
+                        ui->edtCLogicFile->setText(value);
+                        value = WorkFolder + LogicControllerFileName;
+                        job = Job::LogicBuild;
+                    } else {
+                        AddLog(QStringLiteral("Error: Corvane Logic IDE is not installed"));
+                        AddErrorFlag(efCLogicIDE);
+                        job = Job::NothingToRun;
+                    }
+                }
+                if (job != Job::NothingToRun)
+                    setFlashFile(value);
+                fileGiven = true;
+                break;
+            case 'd':
+                if (job != Job::Upload)
+                    break;
+                if (!ui->grpbxTabulon->isEnabled()) {
+                    AddLog(QStringLiteral("Error: Tabulon is not installed"));
+                } else if (upperExtension(value) == QLatin1String(".TBQ")) {
+                    ui->grpbxTabulon->setChecked(true);
+                    ui->edtDatabaseFile->setText(value);
+                } else {
+                    AddLog(QStringLiteral("Error: ") + value + QStringLiteral(" is not a valid Tabulon Database file"));
+                }
+                break;
+            case 'l':
+                if (job != Job::Upload)
+                    break;
+                if (!ui->grpbxCLogic->isEnabled()) {
+                    AddLog(QStringLiteral("Error: Corvane Logic IDE is not installed"));
+                } else if (upperExtension(value) == QLatin1String(".CLOGIC")) {
+                    ui->grpbxCLogic->setChecked(true);
+                    ui->edtCLogicFile->setText(value);
+                } else {
+                    AddLog(QStringLiteral("Error: ") + value + QStringLiteral(" is not a valid Corvane Logic file"));
+                }
+                break;
+            default:
+                break;
+            }
+        });
+    }
+
+    if (!fileGiven) {
+        ConsoleMode = false;
+        AddLog(QStringLiteral("Error: No flash file included"));
+        return false;
+    }
+
+    {
+        const OverrideCursor cursor;
+        guarded([&] {
+            if (modelRefused)
+                return;
+            const bool needsExistingFile = job == Job::Upload || job == Job::VerifyOnly;
+            if (needsExistingFile && !QFileInfo(ui->edFlashFile->text()).isFile())
+                AddErrorFlag(efFlashing);
+            runJob(*this, job);
+        });
+    }
+
+    AddLog(QString());
+    if (ErrorFlags == 0)
+        AddLog(QStringLiteral("*** Successful flash ***"));
+    else
+        AddLog(QStringLiteral("*** Flash failed. Error: ") + ErrorFlagsText(ErrorFlags));
+
+    if (KeepLogFile)
+        writeLogFile(*this, logFilePath);
+    ExitCode = ErrorFlags;
+    return true;
 }

@@ -378,19 +378,24 @@ class Device:
     # --- reset
 
     def reboot(self):
-        """Applies what the triggers asked for and clears triggers and markers.
-        Returns a summary for the event log."""
+        """Applies what the triggers asked for, removes the trigger files and the
+        "_Valid", progress and "UpdateFlags_" entries. Returns a summary for the event log."""
         firmware = self._install_firmware()
         config = self._install_config(firmware)
         self._clear_triggers()
         for area in self.areas.values():
             area.cancel_timers()
-            exists = os.path.exists(self.path(area.folder, area.filename))
-            area.state = "present" if exists else "absent"
+            area.state = self._state_after_reset(area)
         self._write_sysinfo()
         self._sync_markers()
         return dict(firmware_version=self.firmware_version, config_version=self.config_version,
                     installed_firmware=firmware, installed_config=config)
+
+    def _state_after_reset(self, area):
+        """Acceptance is forgotten; flash that was erased (or being erased) stays erased."""
+        if os.path.exists(self.path(area.folder, area.filename)):
+            return "present"
+        return "erased" if area.state in ("erased", "erasing") else "absent"
 
     def _triggered(self, names):
         return any(name in self.triggers for name in names)

@@ -19,8 +19,8 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-# The device speaks plain FTP only; keeping pyftpdlib from loading its TLS support (OpenSSL)
-# halves the start-up time, which every test pays.
+# The device speaks plain FTP; without this pyftpdlib loads the TLS library,
+# which makes every start of the simulator several times slower.
 sys.modules.setdefault("OpenSSL", None)
 
 from pyftpdlib.authorizers import DummyAuthorizer  # noqa: E402
@@ -34,7 +34,7 @@ from device_model import Device  # noqa: E402
 from event_log import EventLog  # noqa: E402
 
 HOST = "127.0.0.1"
-WATCH_INTERVAL = 0.2
+WATCH_INTERVAL = 0.1
 REBIND_RETRY = 0.05
 LISTING_COMMANDS = ("LIST", "NLST", "MLSD")
 TRANSFER_COMMANDS = ("STOR", "RETR") + LISTING_COMMANDS
@@ -337,14 +337,14 @@ class SimServer:
 
     def _reset(self):
         self._reset_pending = False
+        if self.listener is not None:
+            self.listener.close()
+            self.listener = None
         summary = self.device.reboot()
         downtime = self.scenario.reset_downtime
         self.events.emit("reset", downtime=downtime, **summary)
         for session in list(self.sessions):
             session.drop("reset")
-        if self.listener is not None:
-            self.listener.close()
-            self.listener = None
         if downtime is not None:
             self.ioloop.call_later(downtime, self._come_back)
 
@@ -363,8 +363,10 @@ class SimServer:
     def run(self):
         watcher = ParentWatcher(self.stop)
         self.ioloop.call_every(WATCH_INTERVAL, watcher.check)
-        while not self.stopping:
+        while True:
             soonest = self.ioloop.sched.poll()
+            if self.stopping:
+                break
             timeout = WATCH_INTERVAL if soonest is None else min(WATCH_INTERVAL, soonest)
             self.ioloop.poll(max(timeout, 0.001))
         self._shut_down()

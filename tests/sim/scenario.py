@@ -14,23 +14,36 @@ AREA_STATES = ("valid", "present", "erased", "absent")
 AREA_CHECKS = ("image", "config", "none")
 TRANSFER_COMMANDS = ("STOR", "RETR", "LIST", "NLST", "MLSD")
 LISTING_COMMANDS = ("LIST", "NLST", "MLSD")
+ANY_COMMAND = "any"
 
-# Fault type: (default commands it applies to, default reply, extra keys with defaults).
+
+@dataclass
+class FaultType:
+    commands: object = None        # commands it may name: a tuple, ANY_COMMAND, or None (none)
+    default_commands: tuple = None  # what it applies to without a "command" key
+    reply: str = None
+    matchers: tuple = ("folder", "name")
+    options: dict = field(default_factory=dict)
+    required: tuple = ()
+
+
+_AFTER_DATA = dict(commands=TRANSFER_COMMANDS, default_commands=("STOR",))
 FAULT_TYPES = {
-    "deny": (None, "550 Access is denied", {}),
-    "fail_listing": (LISTING_COMMANDS, "451 Requested action aborted: local error in processing.", {}),
-    "abort_transfer": (("STOR",), "426 Connection closed; transfer aborted.", {}),
-    "withhold_final_reply": (("STOR",), None, {}),
-    "close_after_data": (("STOR",), None, {}),
-    "slow_transfer": (("STOR", "RETR"), None, {"bytes_per_second": None}),
-    "erase_never_ends": (None, None, {}),
-    "bad_erase_progress": (None, None, {"progress": "xx"}),
-    "ignore_trigger": (None, None, {}),
-    "silent_listener": (None, None, {}),
-    "wrong_pasv_address": (("PASV",), None, {"address": "127.0.0.2"}),
+    "deny": FaultType(commands=ANY_COMMAND, reply="550 Access is denied", required=("command",)),
+    "fail_listing": FaultType(commands=LISTING_COMMANDS, default_commands=LISTING_COMMANDS,
+                              reply="451 Requested action aborted: local error in processing.",
+                              matchers=("folder",)),
+    "abort_transfer": FaultType(reply="426 Connection closed; transfer aborted.", **_AFTER_DATA),
+    "withhold_final_reply": FaultType(**_AFTER_DATA),
+    "close_after_data": FaultType(**_AFTER_DATA),
+    "slow_transfer": FaultType(commands=("STOR", "RETR"), default_commands=("STOR", "RETR"),
+                               options={"bytes_per_second": None}, required=("bytes_per_second",)),
+    "erase_never_ends": FaultType(required=("name",)),
+    "bad_erase_progress": FaultType(options={"progress": "xx"}, required=("name",)),
+    "ignore_trigger": FaultType(required=("name",)),
+    "silent_listener": FaultType(matchers=()),
+    "wrong_pasv_address": FaultType(matchers=(), options={"address": "127.0.0.2"}),
 }
-FAULTS_NEEDING_NAME = ("erase_never_ends", "bad_erase_progress", "ignore_trigger")
-FAULTS_NEEDING_COMMAND = ("deny",)
 
 
 class ScenarioError(ValueError):
@@ -144,31 +157,40 @@ def _bin_areas(value):
     return areas
 
 
+def _fault_commands(where, kind, spec, raw):
+    if "command" not in raw:
+        return spec.default_commands
+    command = str(raw["command"]).upper()
+    allowed = spec.commands
+    _require(allowed is not None, "%s: %s takes no command" % (where, kind))
+    _require(allowed == ANY_COMMAND or command in allowed,
+             "%s: %s applies to %s only" % (where, kind, ", ".join(allowed)))
+    return (command,)
+
+
 def _fault(index, raw):
     where = "faults[%d]" % index
     _require(isinstance(raw, dict) and raw.get("type") in FAULT_TYPES,
              "%s: type must be one of %s" % (where, sorted(FAULT_TYPES)))
     kind = raw["type"]
-    default_commands, default_reply, extra = FAULT_TYPES[kind]
-    unknown = set(raw) - {"type", "command", "folder", "name", "count", "reply"} - set(extra)
-    _require(not unknown, "%s: unknown keys %s" % (where, sorted(unknown)))
-    _require(kind not in FAULTS_NEEDING_NAME or "name" in raw, "%s: %s needs a name" % (where, kind))
-    _require(kind not in FAULTS_NEEDING_COMMAND or "command" in raw,
-             "%s: %s needs a command" % (where, kind))
-    commands = default_commands
-    if "command" in raw:
-        commands = (str(raw["command"]).upper(),)
-        _require(default_commands is None or commands[0] in default_commands,
-                 "%s: %s applies to %s only" % (where, kind, default_commands))
+    spec = FAULT_TYPES[kind]
+    allowed = {"type", "count", "reply"} | set(spec.matchers) | set(spec.options)
+    if spec.commands is not None:
+        allowed.add("command")
+    unknown = set(raw) - allowed
+    _require(not unknown, "%s: %s does not take %s" % (where, kind, sorted(unknown)))
+    missing = [key for key in spec.required if key not in raw]
+    _require(not missing, "%s: %s needs %s" % (where, kind, missing))
+    _require(spec.reply is not None or "reply" not in raw, "%s: %s sends no reply" % (where, kind))
     count = raw.get("count")
-    _require(count is None or (isinstance(count, int) and count >= 0),
+    _require(count is None or (isinstance(count, int) and not isinstance(count, bool) and count >= 0),
              "%s: count must be a whole number >= 0" % where)
-    options = {key: raw.get(key, default) for key, default in extra.items()}
+    options = {key: raw.get(key, default) for key, default in spec.options.items()}
     if kind == "slow_transfer":
         rate = options["bytes_per_second"]
         _require(isinstance(rate, int) and rate > 0, "%s: bytes_per_second must be > 0" % where)
-    return Fault(kind, commands, normalize_folder(raw.get("folder")), raw.get("name"),
-                 count, raw.get("reply", default_reply), options)
+    return Fault(kind, _fault_commands(where, kind, spec, raw), normalize_folder(raw.get("folder")),
+                 raw.get("name"), count, raw.get("reply", spec.reply), options)
 
 
 def _expected_sizes(value):

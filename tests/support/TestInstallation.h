@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/FrmMain.h"
+#include "support/QtPrinters.h"
 #include "support/Recorders.h"
 
 #include <QString>

@@ -1,0 +1,102 @@
+#include "support/QuillmarkProcess.h"
+#include "support/TestInstallation.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class CommandLineTest : public ::testing::Test {
+protected:
+    IniFile settings() const { return IniFile(installation.path("Quillmark.ini")); }
+
+    TestInstallation installation;
+};
+
+TEST_F(CommandLineTest, AToolJobWithTheToolMissingEndsWithItsFlag)
+{
+    struct Case {
+        QStringList arguments;
+        QByteArray output;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {{"-f:map.tbq"}, "Error: Tabulon is not installed\n\n*** Flash failed. Error: Tabulon Error\n", 4},
+        {{"-f:prog.CLOGIC"}, "Error: Corvane Logic IDE is not installed\n\n*** Flash failed. Error: CLogicIDE Error\n", 8},
+        // An upper-case option letter and a too-short argument are ignored.
+        {{"-M:6700", "/x", "-f:MAP.TBQ"}, "Error: Tabulon is not installed\n\n*** Flash failed. Error: Tabulon Error\n", 4},
+    };
+    for (const Case& c : cases) {
+        const ProcessResult result = RunQuillmark(installation, c.arguments);
+        ASSERT_TRUE(result.finished);
+        EXPECT_EQ(result.standardOutput, c.output) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(result.exitCode, c.exitCode);
+    }
+    EXPECT_EQ(settings().ReadInteger("Default", "CorvaneType", -1), -1);  // the job stores no start-up model
+}
+
+TEST_F(CommandLineTest, TheLogFileCapturesFromTheSwitchOnWithCrLf)
+{
+    const ProcessResult result = RunQuillmark(installation, {"-m:9999", "-o:run.log", "-f:map.tbq"});
+    EXPECT_EQ(result.exitCode, efFlashing | efTabulon);
+    EXPECT_EQ(result.standardOutput, "Error: Unknown model 9999\nError: Tabulon is not installed\n\n"
+                                     "*** Flash failed. Error: Flashing Error and Tabulon Error\n");
+    // The unknown model was logged before the o switch was met.
+    EXPECT_EQ(installation.readFile("run.log"),
+              "Error: Tabulon is not installed\r\n\r\n*** Flash failed. Error: Flashing Error and Tabulon Error\r\n");
+
+    installation.writeFile("run.log", "an older log that is replaced");
+    RunQuillmark(installation, {"-o:run.log", "-f:x.tbq"});
+    EXPECT_TRUE(installation.readFile("run.log").startsWith("Error: Tabulon is not installed\r\n"));
+}
+
+TEST_F(CommandLineTest, ALogFileThatCannotBeWrittenIsReported)
+{
+    const ProcessResult result = RunQuillmark(installation, {"-o:" + installation.path("no/such/folder/run.log"), "-f:x.tbq"});
+    EXPECT_EQ(result.exitCode, efTabulon);
+    EXPECT_TRUE(result.standardOutput.contains("Error: Unable to write the log file " +
+                                               installation.path("no/such/folder/run.log").toUtf8()))
+        << result.standardOutput.constData();
+}
+
+TEST_F(CommandLineTest, AMissingFileFailsTheJob)
+{
+    const ProcessResult result = RunQuillmark(installation, {"-m:6600", "-f:" + installation.path("absent.bin")});
+    EXPECT_EQ(result.standardOutput, "Error: File Does not exist. Please select an existing file and try again.\n\n"
+                                     "*** Flash failed. Error: Flashing Error\n");
+    EXPECT_EQ(result.exitCode, efFlashing);
+}
+
+TEST_F(CommandLineTest, AnUnknownModelRunsNoJob)
+{
+    installation.writeFile("fw.bin", "image");
+    for (const char* model : {"c6600", "9999", "C"}) {
+        const ProcessResult result = RunQuillmark(installation, {QString("-m:") + model, "-f:" + installation.path("fw.bin")});
+        EXPECT_EQ(result.standardOutput, "Error: Unknown model " + QByteArray(model) +
+                                             "\n\n*** Flash failed. Error: Flashing Error\n");
+        EXPECT_EQ(result.exitCode, efFlashing);
+    }
+}
+
+TEST_F(CommandLineTest, ABadSwitchValueIsReportedAndTheSummaryStillFollows)
+{
+    const ProcessResult result = RunQuillmark(installation, {"-c:abc", "-o:run.log", "-f:x.tbq"});
+    EXPECT_EQ(result.standardOutput, "Error: 'abc' is not a valid integer value\nError: Tabulon is not installed\n\n"
+                                     "*** Flash failed. Error: Flashing Error and Tabulon Error\n");
+    EXPECT_EQ(result.exitCode, efFlashing | efTabulon);
+    EXPECT_TRUE(installation.readFile("run.log").endsWith("Flashing Error and Tabulon Error\r\n"));
+}
+
+TEST_F(CommandLineTest, TheAddressSwitchSavesUnderTheModelCurrentWhenItIsMet)
+{
+    RunQuillmark(installation, {"-m:6700", "-i:127.0.0.5", "-s:2121", "-f:x.tbq"});
+    EXPECT_EQ(settings().ReadString("Default", "IPAddress_6700", ""), "127.0.0.5");
+    EXPECT_EQ(settings().ReadString("Default", "FTPPort_6700", ""), "2121");
+
+    RunQuillmark(installation, {"-i:127.0.0.9", "-m:C6800", "-f:x.tbq"});
+    EXPECT_EQ(settings().ReadString("Default", "IPAddress_6600", ""), "127.0.0.9");
+    EXPECT_EQ(settings().ReadString("Default", "IPAddress_6800", "unset"), "0.0.0.0");
+}
+
+} // namespace

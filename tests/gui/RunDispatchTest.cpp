@@ -1,0 +1,197 @@
+#include "app/ComboValues.h"
+#include "models/DeviceTypes.h"
+#include "support/RecordingForm.h"
+#include "support/TestInstallation.h"
+#include "ui_FrmMain.h"
+
+#include <QDate>
+#include <QTimer>
+#include <QtTest/QTest>
+
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class RunDispatchTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        installation.writeFile("Quillmark.ini", "[Models]\nC4430=1\n");
+        installation.writeFile("fw/firmware.bin", "image");
+        form = StartForm<RecordingForm>(installation);
+    }
+    void selectModel(int id)
+    {
+        SetComboValue(form->ui->cbCorvaneType, QString::number(id));
+        ASSERT_EQ(form->SelectedModelId(), id);
+        form->ui->edFlashFile->setText(installation.path("fw/firmware.bin"));
+    }
+
+    TestInstallation installation;
+    std::unique_ptr<RecordingForm> form;
+};
+
+TEST_F(RunDispatchTest, EveryModelReachesItsFamilyWorkflow)
+{
+    for (int id = 0; id < DeviceCount; ++id) {
+        selectModel(id);
+        form->ran.clear();
+        form->btnBeginClick(form->ui->btnBegin);
+        const QString expected = TMainForm::IsNetworkModel(id, false) ? "network"
+                                 : TMainForm::IsAdapterModel(id)      ? "adapter"
+                                                                      : "run-file";
+        EXPECT_EQ(form->ran, QStringList{expected}) << id;
+    }
+    selectModel(10);
+    form->ran.clear();
+    form->btnBeginClick(form.get());
+    EXPECT_EQ(form->ran, QStringList{"network"});
+    EXPECT_EQ(form->lastSender, form.get());  // the sender is handed on unchanged
+}
+
+TEST_F(RunDispatchTest, ARunStartsFromAFreshState)
+{
+    selectModel(4);
+    form->AddLog("old line");
+    form->SetResultsCaption(rcError);
+    form->SetProgress(70);
+    form->ErrorFlags = efFlashing;
+    form->LastResult = 5;
+    QString captionSeen;
+    int progressSeen = -1;
+    QString memoSeen = "unset";
+    form->body = [&] {
+        captionSeen = form->ui->gbxResults->title();
+        progressSeen = form->Progress();
+        memoSeen = form->ui->redStatus->toPlainText();
+    };
+    form->btnBeginClick(form->ui->btnBegin);
+
+    EXPECT_EQ(captionSeen, " Results Log ");
+    EXPECT_EQ(progressSeen, 0);
+    EXPECT_EQ(memoSeen, "");
+    EXPECT_TRUE(form->ui->edProgress->isEnabled());
+    EXPECT_TRUE(form->ui->edRetryProgress->isEnabled());
+    EXPECT_EQ(IniFile(installation.path("Status.ini")).ReadInteger("Status", "Complete", -1), 0);
+    EXPECT_EQ(form->ErrorFlags, efFlashing);  // neither is reset by the dispatcher
+    EXPECT_EQ(form->LastResult, 5);
+}
+
+TEST_F(RunDispatchTest, AMissingFileShowsTheBoxAndStartsNothing)
+{
+    for (const QString& file : {QString(), installation.path("fw/absent.bin"), installation.path("fw")}) {
+        selectModel(4);
+        form->ui->edFlashFile->setText(file);
+        form->AddLog("kept");
+        form->SetResultsCaption(rcDone);
+        installation.prompts->errorBoxes.clear();
+        form->ran.clear();
+
+        form->btnBeginClick(form->ui->btnBegin);
+
+        EXPECT_TRUE(form->ran.isEmpty());
+        EXPECT_EQ(installation.prompts->errorBoxes,
+                  QStringList{"File Does not exist. Please select\nan existing file and try again."});
+        EXPECT_EQ(form->ui->edFlashFile->text(), "");
+        EXPECT_EQ(form->ui->gbxResults->title(), " Upload Status - Done ");
+        EXPECT_TRUE(form->ui->redStatus->toPlainText().endsWith("kept"));
+        EXPECT_EQ(form->ErrorFlags, 0);
+        EXPECT_FALSE(QFile::exists(installation.path("Status.ini")));
+    }
+}
+
+TEST_F(RunDispatchTest, CancelWhileBusyIsSeenByTheWorkflowAtItsNextPoll)
+{
+    selectModel(0);
+    QStringList linesAtCancel;
+    form->body = [&] {
+        form->LastResult = 0;
+        form->SetBusy(true);
+        QTimer::singleShot(10, [&] { QTest::mouseClick(form->ui->btnCancel, Qt::LeftButton); });
+        while (form->LastResult != ResultCancelled)
+            form->AddLog("working");
+        linesAtCancel = form->ui->redStatus->toPlainText().split('\n');
+        EXPECT_TRUE(form->ui->btnCancel->isEnabled());  // busy until the workflow leaves
+        form->SetBusy(false);
+    };
+    form->show();
+    form->btnBeginClick(form->ui->btnBegin);
+
+    ASSERT_GE(linesAtCancel.size(), 3);
+    EXPECT_EQ(linesAtCancel.mid(linesAtCancel.size() - 3),
+              (QStringList{"*** Process Cancelled", "\tFirmware may not be properly loaded and device may not run",
+                           "\tReload firmware again"}));
+    EXPECT_EQ(form->ui->gbxResults->title(), " Upload Status - Cancelled ");
+    EXPECT_FALSE(form->ui->btnCancel->isEnabled());
+}
+
+TEST_F(RunDispatchTest, UserClicksDuringARunDoNothingButTheNestedRunRuns)
+{
+    selectModel(4);
+    form->show();
+    int depth = 0;
+    form->body = [&] {
+        if (++depth > 1)
+            return;
+        // The run-file workflow keeps the window idle, so the buttons stay clickable.
+        form->ui->btnBegin->setEnabled(true);
+        form->ui->btnVerify->setEnabled(true);
+        QTest::mouseClick(form->ui->btnBegin, Qt::LeftButton);
+        QTest::mouseClick(form->ui->btnVerify, Qt::LeftButton);
+        EXPECT_EQ(form->ran.size(), 1);
+        EXPECT_FALSE(form->close());  // a close request is refused while the run goes on
+        form->btnBeginClick(form.get());  // the program's own nested run
+    };
+    form->btnBeginClick(form->ui->btnBegin);
+    EXPECT_EQ(form->ran.size(), 2);
+    EXPECT_FALSE(form->RunInProgress());
+}
+
+TEST_F(RunDispatchTest, AnEscapingExceptionIsLoggedAndTheWindowReturnsToIdle)
+{
+    selectModel(4);
+    form->body = [&] {
+        form->SetBusy(true);
+        throw std::runtime_error("disk on fire");
+    };
+    form->btnBeginClick(form->ui->btnBegin);
+    EXPECT_TRUE(form->ui->redStatus->toPlainText().contains("Error: Due to: disk on fire"));
+    EXPECT_FALSE(form->ui->btnCancel->isEnabled());
+    EXPECT_EQ(form->ui->btnBegin->text(), "&Begin");
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_FALSE(form->RunInProgress());
+}
+
+TEST_F(RunDispatchTest, TheHourglassShowsDuringTheRunOnly)
+{
+    selectModel(9);
+    Qt::CursorShape during = Qt::ArrowCursor;
+    form->body = [&] {
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        during = QApplication::overrideCursor()->shape();
+    };
+    form->btnBeginClick(form->ui->btnBegin);
+    EXPECT_EQ(during, Qt::WaitCursor);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(RunDispatchTest, TheLoggingClientFramesEachRun)
+{
+    installation.writeFile("Quillmark.ini", "[Debug]\nLogResults=1\n");
+    form = StartForm<RecordingForm>(installation);
+    selectModel(4);
+    form->body = [&] { form->AddLog("inside"); };
+    form->btnBeginClick(form->ui->btnBegin);
+
+    const QString logFile = "Logs/Quillmark_" + QDate::currentDate().toString(Qt::ISODate) + ".csl";
+    QStringList messages;
+    for (const QString& line : QString::fromUtf8(installation.readFile(logFile)).split('\n', Qt::SkipEmptyParts))
+        messages.append(line.mid(line.indexOf(' ') + 1));  // drop the time stamp
+    const QString separator(60, '-');
+    const QString reset(60, '=');
+    EXPECT_EQ(messages, (QStringList{separator, "Begin Corvane 6600 Upload", reset, separator, "inside", reset}));
+}
+
+} // namespace

@@ -1,0 +1,269 @@
+#include "app/ComboValues.h"
+#include "platform/crypto/PasswordCipher.h"
+#include "support/TestInstallation.h"
+#include "ui_FrmMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// "Section/Key" of every key in a settings file.
+QSet<QString> keysOf(const QByteArray& content)
+{
+    QSet<QString> keys;
+    QString section;
+    for (const QString& raw : QString::fromUtf8(content).split('\n')) {
+        const QString line = raw.trimmed();
+        if (line.startsWith('[') && line.endsWith(']'))
+            section = line.mid(1, line.size() - 2);
+        else if (line.contains('='))
+            keys.insert(section + '/' + line.left(line.indexOf('=')));
+    }
+    return keys;
+}
+
+QString storedEntryFor(const QString& password)
+{
+    return PasswordCipher(QLatin1String(Installation::DefaultCipherKey)).EncryptStringENC(password);
+}
+
+TEST(StartupTest, FirstStartWithoutSettingsUsesTheDefaults)
+{
+    TestInstallation installation;
+    installation.writeFile("Installation.ini", "[Security]\nFallbackPassword=fallback_pw\n");
+    auto form = StartForm(installation);
+
+    EXPECT_EQ(form->SelectedModelId(), 4);
+    EXPECT_EQ(form->ui->cbCorvaneType->currentText(), "6600");
+    EXPECT_EQ(form->ui->edtUserName->text(), "admin");
+    EXPECT_EQ(form->ui->edtPassword->text(), "fallback_pw");
+    EXPECT_FALSE(form->ui->cbxUsePassiveMode->isChecked());
+    EXPECT_FALSE(form->CodeSite.Enabled());
+    EXPECT_EQ(form->FileOpenDialog.initialFolder, "C://Tavrel Data//Firmware//");
+    EXPECT_TRUE(form->UserVerify);
+    EXPECT_FALSE(form->ConsoleMode);
+    EXPECT_FALSE(form->ui->btnBegin->isEnabled());
+    EXPECT_FALSE(form->ui->btnCancel->isEnabled());
+    EXPECT_EQ(form->windowTitle(), "Quillmark");
+    EXPECT_FALSE(QFile::exists(installation.path("Quillmark.ini")));  // nothing written by a start
+}
+
+TEST(StartupTest, StoredSettingsAreLoaded)
+{
+    TestInstallation installation;
+    installation.writeFile("Quillmark.ini", "[Default]\nCorvaneType=13\nUser=field_tech\nEntry=" +
+                                                storedEntryFor("s3cret").toLatin1() +
+                                                "\n[FTP]\nPassive=1\n[Debug]\nShowExtraDetails=1\nShowOptionDetails=5\n");
+    auto form = StartForm(installation);
+
+    EXPECT_EQ(form->SelectedModelId(), 13);
+    EXPECT_EQ(form->ui->edtUserName->text(), "field_tech");
+    EXPECT_EQ(form->ui->edtPassword->text(), "s3cret");
+    EXPECT_TRUE(form->ui->cbxUsePassiveMode->isChecked());
+    EXPECT_TRUE(form->ShowExtraDetails);
+    EXPECT_TRUE(form->ShowOptionDetails);
+}
+
+TEST(StartupTest, AnUndecipherableEntryLeavesThePasswordEmptyAndTheFallbackUnused)
+{
+    for (const QByteArray& entry : {QByteArray("0123"), QByteArray("XYZ"), QByteArray(32, 'A')}) {
+        TestInstallation installation;
+        installation.writeFile("Installation.ini", "[Security]\nFallbackPassword=fallback_pw\n");
+        installation.writeFile("Quillmark.ini", "[Default]\nEntry=" + entry + "\n");
+        auto form = StartForm(installation);
+        EXPECT_EQ(form->ui->edtPassword->text(), "") << entry.constData();
+    }
+}
+
+TEST(StartupTest, TheCipherKeyComesFromTheInstallation)
+{
+    const QString key = QStringLiteral("00112233445566778899AABBCCDDEEFF00112233445566778899AABBCCDDEEFF");
+    TestInstallation installation;
+    installation.writeFile("Installation.ini", "[Security]\nCipherKey=" + key.toLatin1() + "\n");
+    installation.writeFile("Quillmark.ini",
+                           "[Default]\nEntry=" + PasswordCipher(key).EncryptStringENC("keyed").toLatin1() + "\n");
+    auto form = StartForm(installation);
+    EXPECT_EQ(form->ui->edtPassword->text(), "keyed");
+    form->close();
+    EXPECT_TRUE(installation.readFile("Quillmark.ini").contains(PasswordCipher(key).EncryptStringENC("keyed").toLatin1()));
+    EXPECT_FALSE(installation.readFile("Installation.ini").contains("Entry"));  // never written
+}
+
+TEST(StartupTest, GarbageSettingsReadAsDefaults)
+{
+    TestInstallation installation;
+    QByteArray garbage("[Default]\nCorvaneType=banana\nCOMPort=\xff\xfe\n[Default]\nUser=\n\x01\x02\n");
+    garbage.append(QByteArray(100000, 'x'));
+    installation.writeFile("Quillmark.ini", garbage);
+    auto form = StartForm(installation);
+    EXPECT_EQ(form->SelectedModelId(), 4);
+    EXPECT_EQ(form->ui->edtUserName->text(), "");
+}
+
+TEST(StartupTest, AMissingInstallationFolderIsReportedAndTheWindowStillOpens)
+{
+    TestInstallation installation;
+    MainFormContext context = installation.context();
+    context.installFolder = installation.path("not-there");
+    TMainForm form(context);
+    form.FormCreate();
+    EXPECT_TRUE(form.ui->redStatus->toPlainText().contains("Installation folder not found"));
+    form.show();
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(form.close());
+    EXPECT_EQ(form.ui->redStatus->toPlainText().count("Unable to save the settings file"), 2);  // once per file
+}
+
+TEST(ShutdownTest, ACloseWritesExactlyTheSpecifiedKeys)
+{
+    TestInstallation installation;
+    installation.serialPorts->ports = {{"\\Device\\Serial0", "COM1"}, {"\\Device\\Silabser0", "COM3"}};
+    auto form = StartForm(installation);
+    const QString firmware = installation.path("fw/C6600_2152.BIN");
+    installation.writeFile("fw/C6600_2152.BIN", QByteArray(68, '\0'));
+    form->ui->edFlashFile->setText(firmware);
+    form->ui->edtUserName->setText("tech");
+    form->ui->edtPassword->setText("pw_1");
+    form->ui->cbxUsePassiveMode->setChecked(true);
+    SetComboValue(form->ui->cbCOMPort, "3");
+
+    ASSERT_TRUE(form->close());
+
+    EXPECT_EQ(keysOf(installation.readFile("Status.ini")), QSet<QString>{"Status/Complete"});
+    EXPECT_TRUE(installation.readFile("Status.ini").contains("Complete=4"));
+    const QSet<QString> expected = {
+        "Default/CorvaneType", "Default/FlashFile_6600", "Default/FirmwareDirectory", "Default/COMPort",
+        "Default/IPAddress_6600", "Default/FTPPort_6600", "Default/User", "Default/Entry", "FTP/Passive",
+        "Common/Maximized", "Common/Left", "Common/Top", "Common/Right", "Common/Bottom", "Common/Saved"};
+    const QByteArray ini = installation.readFile("Quillmark.ini");
+    EXPECT_EQ(keysOf(ini), expected);
+
+    const IniFile saved(installation.path("Quillmark.ini"));
+    EXPECT_EQ(saved.ReadInteger("Default", "CorvaneType", -1), 4);
+    EXPECT_EQ(saved.ReadInteger("Default", "COMPort", -1), 3);
+    EXPECT_EQ(saved.ReadString("Default", "FirmwareDirectory", ""), installation.path("fw") + "/");
+    EXPECT_EQ(saved.ReadString("Default", "User", ""), "tech");
+    EXPECT_TRUE(saved.ReadBool("FTP", "Passive", false));
+    const PasswordCipher cipher(QLatin1String(Installation::DefaultCipherKey));
+    EXPECT_EQ(cipher.DecryptStringENC(saved.ReadString("Default", "Entry", "")), QString("pw_1"));
+}
+
+TEST(ShutdownTest, AnEmptyPasswordIsStoredAsTheCipherTextOfTheEmptyText)
+{
+    TestInstallation installation;
+    auto form = StartForm(installation);
+    form->ui->edtPassword->clear();
+    ASSERT_TRUE(form->close());
+    EXPECT_EQ(IniFile(installation.path("Quillmark.ini")).ReadString("Default", "Entry", "none"), storedEntryFor(""));
+}
+
+TEST(ShutdownTest, AnEmptyFileFieldLeavesTheFirmwareFolderAlone)
+{
+    TestInstallation installation;
+    installation.writeFile("Quillmark.ini", "[Default]\nFirmwareDirectory=/srv/firmware/\n");
+    auto form = StartForm(installation);
+    form->ui->edFlashFile->clear();
+    ASSERT_TRUE(form->close());
+    EXPECT_EQ(IniFile(installation.path("Quillmark.ini")).ReadString("Default", "FirmwareDirectory", ""),
+              "/srv/firmware/");
+}
+
+TEST(ShutdownTest, ACloseWhileBusyIsRefusedAndWritesOnlyThePlacement)
+{
+    TestInstallation installation;
+    installation.writeFile("Quillmark.ini", "[Default]\nUser=admin\nEntry=" + storedEntryFor("keep").toLatin1() + "\n");
+    auto form = StartForm(installation);
+    form->SetBusy(true);
+    form->ui->edtUserName->setText("changed");
+
+    EXPECT_FALSE(form->close());
+    EXPECT_EQ(installation.prompts->errorBoxes,
+              QStringList{"Cannot close while flashing.\nPlease first press cancel, however,\ndevice may be left unusable."});
+    const QSet<QString> expected = {"Default/User", "Default/Entry", "Common/Maximized", "Common/Left",
+                                    "Common/Top",   "Common/Right",  "Common/Bottom",    "Common/Saved"};
+    EXPECT_EQ(keysOf(installation.readFile("Quillmark.ini")), expected);
+    EXPECT_EQ(IniFile(installation.path("Quillmark.ini")).ReadString("Default", "User", ""), "admin");
+    EXPECT_FALSE(QFile::exists(installation.path("Status.ini")));
+
+    // "E&xit" is the same request.
+    form->ui->dxbrbtnExit1->trigger();
+    EXPECT_EQ(installation.prompts->errorBoxes.size(), 2);
+    form->SetBusy(false);
+    EXPECT_TRUE(form->close());
+}
+
+TEST(ShutdownTest, WindowPlacementIsSavedAndRestored)
+{
+    TestInstallation installation;
+    {
+        auto form = StartForm(installation);
+        form->show();
+        form->setGeometry(40, 50, 800, 700);
+        ASSERT_TRUE(form->close());
+    }
+    const IniFile saved(installation.path("Quillmark.ini"));
+    EXPECT_TRUE(saved.ReadBool("Common", "Saved", false));
+    EXPECT_EQ(saved.ReadInteger("Common", "Right", 0) - saved.ReadInteger("Common", "Left", 0), 800);
+    EXPECT_EQ(saved.ReadInteger("Common", "Bottom", 0) - saved.ReadInteger("Common", "Top", 0), 700);
+
+    auto form = StartForm(installation);
+    form->show();
+    EXPECT_EQ(form->geometry().size(), QSize(800, 700));
+}
+
+TEST(ShutdownTest, APlacementOffEveryScreenMovesToTheOrigin)
+{
+    TestInstallation installation;
+    installation.writeFile("Quillmark.ini",
+                           "[Common]\nSaved=1\nMaximized=0\nLeft=50000\nTop=50000\nRight=50800\nBottom=50700\n");
+    auto form = StartForm(installation);
+    form->show();
+    EXPECT_NE(QGuiApplication::screenAt(form->geometry().topLeft()), nullptr);
+    EXPECT_LE(form->geometry().left(), 20);
+    EXPECT_EQ(form->geometry().size(), QSize(800, 700));
+}
+
+TEST(ShutdownTest, StartupStoredPasswordSurvivesAFailedStart)
+{
+    // A password that start-up never loaded must not be overwritten by the close.
+    TestInstallation installation;
+    const QString entry = storedEntryFor("precious");
+    installation.writeFile("Quillmark.ini", "[Default]\nEntry=" + entry.toLatin1() + "\n");
+    TMainForm form(installation.context());  // FormCreate never ran
+    ASSERT_TRUE(form.close());
+    EXPECT_EQ(IniFile(installation.path("Quillmark.ini")).ReadString("Default", "Entry", ""), entry);
+}
+
+TEST(WorkFolderTest, RemovedWhenEmptyKeptWhenNot)
+{
+    TestInstallation installation;
+    QString emptyFolder;
+    QString fullFolder;
+    {
+        auto form = StartForm(installation);
+        form->CreateWorkFolder();
+        emptyFolder = form->WorkFolder;
+        EXPECT_TRUE(emptyFolder.startsWith(TMainForm::GetTempFolder() + "{"));
+        EXPECT_TRUE(emptyFolder.endsWith("}/"));
+        EXPECT_TRUE(QDir(emptyFolder).exists());
+        EXPECT_EQ(QFile::permissions(emptyFolder) & 0x0077, 0);  // owner only
+    }
+    EXPECT_FALSE(QDir(emptyFolder).exists());
+    {
+        auto form = StartForm(installation);
+        form->CreateWorkFolder();
+        fullFolder = form->WorkFolder;
+        QFile file(fullFolder + "left.crf");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    EXPECT_TRUE(QFile::exists(fullFolder + "left.crf"));
+    QDir(fullFolder).removeRecursively();
+    EXPECT_TRUE(QDir(TMainForm::GetTempFolder()).exists());
+}
+
+} // namespace
