@@ -98,8 +98,9 @@ bool TMainForm::FtpUploadFile(FtpClient& client, MyFtpProgress& progress, bool i
         client.SetIdleTimeoutMs(FtpIdleTimeoutMs);
         const bool sent = client.PutFile(localPath, remoteName);
         result = sent;
-        if (!sent && progress.TransferFinished) {
-            // Every byte went out; only the final reply is missing.
+        if (!sent && progress.TransferFinished && !client.LastFailureWasReply()) {
+            // Every byte went out and only the final reply is missing. A negative final reply (426,
+            // 451...) is the device refusing the file: that stays a failure.
             if (ShowExtraDetails)
                 AddLog(QStringLiteral("     Warning: Didn't get Final Reply"));
             if (!client.IsConnected())

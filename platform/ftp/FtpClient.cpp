@@ -390,8 +390,11 @@ bool FtpClient::DeleteRemoteFile(const QString& remoteName)
         lastError.clear();
         return true;
     }
-    if (!reply.isEmpty())
-        return fail(QString::fromLocal8Bit(reply));
+    if (!reply.isEmpty()) {
+        fail(QString::fromLocal8Bit(reply));
+        lastErrorIsReply = true;
+        return false;
+    }
     return finish(code) && fail(QStringLiteral("No reply to DELE"));
 }
 
@@ -496,6 +499,7 @@ bool FtpClient::requireSession()
 bool FtpClient::fail(const QString& text)
 {
     lastError = text;
+    lastErrorIsReply = false;
     return false;
 }
 
@@ -576,17 +580,20 @@ void FtpClient::applyOptions(const Request& request)
 
 bool FtpClient::finish(int code)
 {
+    lastErrorIsReply = false;
     if (code == CURLE_OK) {
         lastError.clear();
         return true;
     }
-    if (guardRefused)
+    if (guardRefused) {
         lastError = QStringLiteral("Only 127.0.0.1 may be contacted while QUILLMARK_LOOPBACK_ONLY is set");
-    else if (dialogue.LastReplyNegative())
+    } else if (dialogue.LastReplyNegative()) {
         lastError = QString::fromLocal8Bit(dialogue.LastReply());
-    else if (errorBuffer[0] != '\0' && !spuriousError(errorBuffer.data()))
+        lastErrorIsReply = true;
+    } else if (errorBuffer[0] != '\0' && !spuriousError(errorBuffer.data())) {
         lastError = QString::fromLocal8Bit(errorBuffer.data());
-    else
+    } else {
         lastError = QString::fromLatin1(curl_easy_strerror(static_cast<CURLcode>(code)));
+    }
     return false;
 }

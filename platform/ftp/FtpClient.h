@@ -110,6 +110,9 @@ public:
     // The last failure: the server's reply line when a reply caused it ("550 Access is denied"),
     // else libcurl's or the client's own description. Empty after a success.
     QString LastErrorText() const { return lastError; }
+    // True when LastErrorText is the server's negative reply, false when no reply caused the
+    // failure (a timeout, a lost connection, a refusal of the client's own).
+    bool LastFailureWasReply() const { return lastErrorIsReply; }
     // The recorded dialogue, one line per command or reply, with "PASS ****".
     QString SessionLog() const { return dialogue.SessionLog(); }
 
@@ -148,6 +151,7 @@ private:
     bool sessionOpen = false;
     int connectFailReason = cfNone;
     QString lastError;
+    bool lastErrorIsReply = false;
     QString loginFolder;
     QByteArray greeting;
     bool guardRefused = false;

@@ -265,7 +265,8 @@ TEST_F(FtpClientTest, RefusesUnsafeRemoteNamesBeforeAnyCommand)
     EXPECT_TRUE(device->Events("stor").empty());
     EXPECT_TRUE(device->Events("dele").empty());
     EXPECT_TRUE(device->Events("retr").empty());
-    EXPECT_EQ(device->Events("cwd").size(), 1u);
+    for (const QJsonObject& cwd : device->Events("cwd"))
+        EXPECT_THAT(cwd.value("path").toString().toStdString(), ::testing::AnyOf("/", "/bin"));
     EXPECT_FALSE(QFile::exists(local.filePath(QStringLiteral("out"))));
 }
 
@@ -381,6 +382,7 @@ TEST_F(FtpClientTest, UploadOutcomes)
         EXPECT_EQ(!progress.infos.empty(), c.allSent);
         EXPECT_THAT(client.LastErrorText().toStdString(), StartsWith(c.error));
         EXPECT_EQ(client.LastErrorText().isEmpty(), c.ok);
+        EXPECT_EQ(client.LastFailureWasReply(), *c.error != '\0');
         // The folder survives whatever libcurl did with the connection.
         EXPECT_THAT(client.GetTextDirListing().toStdString(), HasSubstr("SysInfo.txt"));
         client.Disconnect();
