@@ -28,7 +28,6 @@ using Clock = std::chrono::steady_clock;
 
 const QString loopbackAddress = QStringLiteral("127.0.0.1");
 const QByteArray finishedInfoName = QByteArrayLiteral("SendOnSocketFromSource");
-constexpr long transferBufferSize = 512 * 1024;
 constexpr auto rateReportInterval = std::chrono::milliseconds(250);
 
 CURL* curlOf(void* handle)
@@ -262,7 +261,7 @@ bool FtpClient::Connect()
         handle = nullptr;
         return false;
     }
-    greeting = replies.first();
+    greeting = replies.isEmpty() ? QByteArray() : replies.first();
     char* entryPath = nullptr;
     curl_easy_getinfo(curlOf(handle), CURLINFO_FTP_ENTRY_PATH, &entryPath);
     loginFolder = entryPath != nullptr ? QString::fromLocal8Bit(entryPath) : QStringLiteral("/");
@@ -556,8 +555,6 @@ void FtpClient::applyOptions(const Request& request)
     curl_easy_setopt(curl, CURLOPT_FTP_USE_EPSV, request.epsv.value_or(useEpsv) ? 1L : 0L);
     curl_easy_setopt(curl, CURLOPT_FTP_USE_EPRT, 0L);
     curl_easy_setopt(curl, CURLOPT_FTP_SKIP_PASV_IP, passiveUseHostAddr ? 1L : 0L);
-    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, transferBufferSize);
-    curl_easy_setopt(curl, CURLOPT_UPLOAD_BUFFERSIZE, transferBufferSize);
     if (loopbackOnly()) {
         curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, &FtpCurlCallbacks::openSocket);
         curl_easy_setopt(curl, CURLOPT_OPENSOCKETDATA, this);
