@@ -45,6 +45,7 @@ void addFolderButton(QLineEdit* edit, const QString& objectName, QObject* receiv
 
 void TMainForm::connectControls()
 {
+    SetUpModelEditors();
     connect(ui->btnBegin, &QPushButton::clicked, this, [this] {
         if (!RunInProgress())
             btnBeginClick(ui->btnBegin);

@@ -147,6 +147,14 @@ public:
     bool edtPasswordPropertiesValidate();
     // The FTP port editor's value; a blank editor counts as 21.
     int FtpPortValue() const;
+    // The fixed settings of the editors and the reminder memo; run once when the window is built.
+    void SetUpModelEditors();
+    // The reminder panel above the instructions viewer (true) or below it.
+    void PlaceReminder(bool aboveInstructions);
+    // Appends the lines to the reminder memo and sizes memo and panel to show exactly them.
+    void AddReminderLines(const QStringList& lines);
+    // The per-model settings key: the prefix followed by the model box's text; empty without a model.
+    QString ModelKey(const QString& prefix) const;
 
     // ---- Available models (app/AvailableModels.cpp) ----
     void dxbrbtnAvailableModelsClick();
@@ -190,6 +198,11 @@ public:
     bool DetermineTarget(Target& target);
     static void ParseSysInfo(const QStringList& lines, Target& target);
     void btnVerifyClick();
+    // The lines of a downloaded "SysInfo.txt": a byte-order mark selects the encoding, otherwise the
+    // locale's; CR LF, LF and a lone CR each end a line.
+    static QStringList SysInfoLines(const QByteArray& content);
+    // Text from a device or a file as it may be logged: every control character but the tab removed.
+    static QString PrintableText(const QString& text);
 
     // ---- Upload plan and trigger files (network/UploadPlan.cpp) ----
     C6000_Boot_Image GetBootImagePlan(const QString& extension);
@@ -203,6 +216,17 @@ public:
     static double VersionToFloat(const QString& text);
     bool RegistersLibraryExists(float version) const;
     bool NeedsRestoreAfterInstall(int flagsVersionA, int flagsVersionB, float version);
+    // Three decimals and "." whatever the locale: 2.152f gives "2.152".
+    static QString FormatVersion(float version);
+    // Target.ModelCodeID read as a signed 32-bit hexadecimal number ("FFFFFFFF" gives -1); throws
+    // std::invalid_argument when it is not one.
+    static int DeviceModelId(const Target& target);
+    // The version rules of the configuration carry-over. The decimal thresholds compare the float
+    // widened to double with a double constant; the others compare version codes.
+    static bool IsConvertibleConfigVersion(float version);                  // above 1.235
+    static bool IsLegacyConfigCode(int versionCode);                        // below 1236
+    static bool IsFirmwareV2Code(int versionCode);                          // 2000 or more
+    static bool NeedsLongResetWait(float newFirmware, float currentConfig);  // above 2.201, below 2.202
 
     // ---- Protocol-map and logic builds (network/ToolBuilds.cpp) ----
     bool LocateTabulon();

@@ -2,7 +2,79 @@
 
 #include "network/Target.h"
 
+#include <QStringDecoder>
+
+namespace {
+
+// The lines of "SysInfo.txt" that identify the device.
+struct SysInfoLabel {
+    QLatin1String label;
+    QString Target::*field;
+};
+
+const SysInfoLabel sysInfoLabels[] = {
+    {QLatin1String("Model Name:"), &Target::ModelName},
+    {QLatin1String("M4 Firmware:"), &Target::FirmwareVersion},
+    {QLatin1String("Model CodeID:"), &Target::ModelCodeID},
+};
+
+// Without leading and trailing blanks and control characters.
+QString trimmedValue(QStringView text)
+{
+    while (!text.isEmpty() && text.front().unicode() <= ' ')
+        text = text.sliced(1);
+    while (!text.isEmpty() && text.back().unicode() <= ' ')
+        text.chop(1);
+    return text.toString();
+}
+
+} // namespace
+
 bool TMainForm::ReadSysInfo(QStringList&) { return false; }
 bool TMainForm::DetermineTarget(Target&) { return false; }
-void TMainForm::ParseSysInfo(const QStringList&, Target&) {}
+
+void TMainForm::ParseSysInfo(const QStringList& lines, Target& target)
+{
+    for (const QString& line : lines) {
+        for (const SysInfoLabel& label : sysInfoLabels) {
+            if (line.startsWith(label.label, Qt::CaseSensitive))
+                target.*label.field = trimmedValue(QStringView(line).sliced(label.label.size()));
+        }
+    }
+    target.IsG1 = false;
+}
+
 void TMainForm::btnVerifyClick() {}
+
+QStringList TMainForm::SysInfoLines(const QByteArray& content)
+{
+    const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(content);
+    QStringDecoder decoder(marked.value_or(QStringConverter::System));
+    const QString text = decoder.decode(content);
+
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+            continue;
+        lines.append(text.sliced(start, i - start));
+        if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        lines.append(text.sliced(start));
+    return lines;
+}
+
+QString TMainForm::PrintableText(const QString& text)
+{
+    QString printable;
+    printable.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.category() != QChar::Other_Control || c == QLatin1Char('\t'))
+            printable.append(c);
+    }
+    return printable;
+}

@@ -1,8 +1,18 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
 
 #include <cstdint>
+#include <optional>
+
+// Model IDs of network-family images and devices.
+constexpr int32_t ModelIdC6600G1 = 0x66000001;
+constexpr int32_t ModelIdDisplayG1 = 0x66000100;
+constexpr int32_t ModelIdC6700G2 = 0x67000002;
+constexpr int32_t ModelIdC6800G2 = 0x68000002;
+constexpr int32_t ModelIdAnyG1 = -1;  // an image for either first-generation model
 
 // The first 68 bytes of a firmware image (little-endian).
 struct ImageHeader {
@@ -17,3 +27,12 @@ struct ConfigHeader {
     QByteArray ModelText;    // offset 9, up to 20 bytes, ends at the first NUL
     QByteArray VersionText;  // offset 29, up to 21 bytes, ends at the first NUL
 };
+
+// The readers never look past the bytes they were given: data shorter than the header, or a text
+// field with no NUL byte inside it, is refused with a reason in `error`.
+std::optional<ImageHeader> ParseImageHeader(QByteArrayView data, QString& error);
+std::optional<ConfigHeader> ParseConfigHeader(QByteArrayView data, QString& error);
+
+// The header at the start of a file; a file that cannot be read is refused with its reason too.
+std::optional<ImageHeader> ReadImageHeader(const QString& path, QString& error);
+std::optional<ConfigHeader> ReadConfigHeader(const QString& path, QString& error);

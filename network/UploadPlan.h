@@ -2,6 +2,9 @@
 
 #include <QByteArray>
 
+#include <array>
+#include <cstdint>
+
 // What kind of file an upload carries, from its extension.
 enum BootImageKind {
     ikFirmware = 0,
@@ -46,3 +49,27 @@ struct C6000_Boot_Image {
     int TriggerCount = 0;
     bool SoftReset = false;
 };
+
+// One trigger file of the device's bootloader: the plan flag that sends it (its key in
+// [C6600_OPTIONS] has the flag's name), the file's name, its remote folder and its bit in the
+// option mask that the device confirms as "UpdateFlags_<mask>".
+struct TriggerFile {
+    bool C6000_Boot_Image::*Flag;
+    const char* Key;
+    bool KeyDefault;          // when [C6600_OPTIONS] override is set and the key is missing
+    const char* Name;
+    const char* G2Name;       // the name for a second-generation image; nullptr: the same name
+    const char* Folder;       // "bin" or "config"
+    uint32_t MaskBit;         // 0: adds nothing to the mask
+    uint32_t LegacyMaskBit;   // the bit when the configuration predates version 1.236
+    bool MadeLocally;         // the run keeps an empty local copy of it in the work folder
+
+    const char* NameFor(bool targetIsG2) const { return targetIsG2 && G2Name ? G2Name : Name; }
+    uint32_t MaskBitFor(bool legacyConfigFirmware) const { return legacyConfigFirmware ? LegacyMaskBit : MaskBit; }
+};
+
+// Every trigger, in the order in which the upload run sends them.
+extern const std::array<TriggerFile, 23> TriggerFiles;
+
+// The trigger that resets the device after the uploads; it goes into "bin".
+inline constexpr const char* ResetTriggerName = "SoftReset.exe";

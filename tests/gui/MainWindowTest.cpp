@@ -38,8 +38,9 @@ TEST_F(MainWindowTest, ComponentsCarryTheirNamesAndCaptions)
     const std::pair<const char*, const char*> captions[] = {
         {"gbxSelectCorvane", " Select Model "},
         {"lbCorvaneType", "Model:"},
-        {"gbxSelectPort", " Select COM Port "},
-        {"lbCommPort", "COM Port:"},
+        // The start-up model, "6600", is a network model: its port group asks for the IP address.
+        {"gbxSelectPort", " Select Corvane IP Address "},
+        {"lbCommPort", "IP:"},
         {"gbxSelectFile", " Select File "},
         {"grpbxSecurity", " Set Security "},
         {"lblUserName", "User Name:"},

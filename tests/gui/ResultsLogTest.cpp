@@ -76,6 +76,7 @@ TEST_F(ResultsLogTest, ResultSounds)
 
 TEST_F(ResultsLogTest, ConsoleModeWritesLinesAndCapturesThemWithoutLineFeeds)
 {
+    form->ui->redStatus->clear();  // start-up may have logged (a missing instructions document)
     form->ConsoleMode = true;
     form->AddLog("0123456789");
     EXPECT_EQ(installation.console->written, QByteArray("0123456789\n"));

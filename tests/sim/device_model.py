@@ -145,11 +145,11 @@ class Device:
 
     def _make_areas(self):
         areas = {}
-        for name, spec in self.scenario.areas.items():
-            area = Area(name, BIN, ".bin", spec.check, spec.state)
+        for name, setting in self.scenario.areas.items():
+            area = Area(name, BIN, ".bin", setting.check, setting.state)
             areas[(BIN, area.filename)] = area
-        spec = self.scenario.config_upload
-        area = Area(self.config_prefix + "Config_Upload", CONFIG, ".crf", spec.check, spec.state)
+        setting = self.scenario.config_upload
+        area = Area(self.config_prefix + "Config_Upload", CONFIG, ".crf", setting.check, setting.state)
         areas[(CONFIG, area.filename)] = area
         return areas
 

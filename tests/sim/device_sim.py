@@ -30,14 +30,13 @@ from pyftpdlib.log import logger as ftp_logger  # noqa: E402
 from pyftpdlib.servers import FTPServer  # noqa: E402
 
 import scenario as scenario_file  # noqa: E402
+from scenario import LISTING_COMMANDS, TRANSFER_COMMANDS  # noqa: E402
 from device_model import Device  # noqa: E402
 from event_log import EventLog  # noqa: E402
 
 HOST = "127.0.0.1"
 WATCH_INTERVAL = 0.1
 REBIND_RETRY = 0.05
-LISTING_COMMANDS = ("LIST", "NLST", "MLSD")
-TRANSFER_COMMANDS = ("STOR", "RETR") + LISTING_COMMANDS
 PATH_EVENTS = {"CWD": "cwd", "XCWD": "cwd", "CDUP": "cwd", "XCUP": "cwd",
                "MKD": "mkd", "XMKD": "mkd", "RMD": "rmd", "XRMD": "rmd"}
 LIST_FLAGS = ("-a", "-l", "-al", "-la")

@@ -51,7 +51,7 @@ class ScenarioError(ValueError):
 
 
 @dataclass
-class AreaSpec:
+class AreaSetting:
     state: str
     check: str
 
@@ -92,7 +92,7 @@ class Scenario:
     config_current_file: str = None
     sysinfo_text: str = None
     areas: dict = field(default_factory=dict)
-    config_upload: AreaSpec = None
+    config_upload: AreaSetting = None
     expected_sizes: dict = field(default_factory=dict)
     erase_seconds: float = 1.0
     erase_steps: int = 4
@@ -133,7 +133,7 @@ def _seconds(key, value, allow_forever=False):
     return float(value)
 
 
-def _area_spec(key, value, default_check):
+def _area_setting(key, value, default_check):
     if isinstance(value, str):
         value = {"state": value}
     _require(isinstance(value, dict), "%s must be a state or an object" % key)
@@ -143,25 +143,25 @@ def _area_spec(key, value, default_check):
     check = value.get("check", default_check)
     _require(state in AREA_STATES, "%s: state must be one of %s" % (key, AREA_STATES))
     _require(check in AREA_CHECKS, "%s: check must be one of %s" % (key, AREA_CHECKS))
-    return AreaSpec(state, check)
+    return AreaSetting(state, check)
 
 
 def _bin_areas(value):
     _require(isinstance(value, dict), "areas must be an object")
-    areas = {name: AreaSpec("valid", "image" if name == "BootImage" else "none")
+    areas = {name: AreaSetting("valid", "image" if name == "BootImage" else "none")
              for name in BIN_AREAS}
-    for name, spec in value.items():
+    for name, setting in value.items():
         _require(name and "/" not in name, "areas: bad area name %r" % name)
         default_check = areas[name].check if name in areas else "image"
-        areas[name] = _area_spec("areas." + name, spec, default_check)
+        areas[name] = _area_setting("areas." + name, setting, default_check)
     return areas
 
 
-def _fault_commands(where, kind, spec, raw):
+def _fault_commands(where, kind, setting, raw):
     if "command" not in raw:
-        return spec.default_commands
+        return setting.default_commands
     command = str(raw["command"]).upper()
-    allowed = spec.commands
+    allowed = setting.commands
     _require(allowed is not None, "%s: %s takes no command" % (where, kind))
     _require(allowed == ANY_COMMAND or command in allowed,
              "%s: %s applies to %s only" % (where, kind, ", ".join(allowed)))
@@ -173,19 +173,19 @@ def _fault(index, raw):
     _require(isinstance(raw, dict) and raw.get("type") in FAULT_TYPES,
              "%s: type must be one of %s" % (where, sorted(FAULT_TYPES)))
     kind = raw["type"]
-    spec = FAULT_TYPES[kind]
-    allowed = {"type", "count", "reply"} | set(spec.matchers) | set(spec.options)
-    if spec.commands is not None:
+    setting = FAULT_TYPES[kind]
+    allowed = {"type", "count", "reply"} | set(setting.matchers) | set(setting.options)
+    if setting.commands is not None:
         allowed.add("command")
     unknown = set(raw) - allowed
     _require(not unknown, "%s: %s does not take %s" % (where, kind, sorted(unknown)))
-    missing = [key for key in spec.required if key not in raw]
+    missing = [key for key in setting.required if key not in raw]
     _require(not missing, "%s: %s needs %s" % (where, kind, missing))
-    _require(spec.reply is not None or "reply" not in raw, "%s: %s sends no reply" % (where, kind))
+    _require(setting.reply is not None or "reply" not in raw, "%s: %s sends no reply" % (where, kind))
     count = raw.get("count")
     _require(count is None or (isinstance(count, int) and not isinstance(count, bool) and count >= 0),
              "%s: count must be a whole number >= 0" % where)
-    options = {key: raw.get(key, default) for key, default in spec.options.items()}
+    options = {key: raw.get(key, default) for key, default in setting.options.items()}
     if kind == "silent_listener":
         first = options["from_session"]
         _require(isinstance(first, int) and not isinstance(first, bool) and first >= 1,
@@ -193,8 +193,8 @@ def _fault(index, raw):
     if kind == "slow_transfer":
         rate = options["bytes_per_second"]
         _require(isinstance(rate, int) and rate > 0, "%s: bytes_per_second must be > 0" % where)
-    return Fault(kind, _fault_commands(where, kind, spec, raw), normalize_folder(raw.get("folder")),
-                 raw.get("name"), count, raw.get("reply", spec.reply), options)
+    return Fault(kind, _fault_commands(where, kind, setting, raw), normalize_folder(raw.get("folder")),
+                 raw.get("name"), count, raw.get("reply", setting.reply), options)
 
 
 def _expected_sizes(value):
@@ -221,7 +221,7 @@ def parse(raw, base_dir="."):
     if raw.get("config_current_file") is not None:
         scenario.config_current_file = os.path.join(base_dir, raw["config_current_file"])
     scenario.areas = _bin_areas(raw.get("areas", {}))
-    scenario.config_upload = _area_spec("config_upload", raw.get("config_upload", "valid"), "config")
+    scenario.config_upload = _area_setting("config_upload", raw.get("config_upload", "valid"), "config")
     scenario.expected_sizes = _expected_sizes(raw.get("expected_sizes", {}))
     for key in ("erase_seconds", "reset_delay"):
         if key in raw:

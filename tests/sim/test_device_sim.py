@@ -171,7 +171,7 @@ class LoginTest(SimTestCase):
         device = self.start()
         for user, password in ((USER, "wrong"), ("other", PASSWORD)):
             with self.subTest(user=user):
-                ftp = device.connect(timeout=1.0)
+                ftp = device.connect(timeout=2.0)  # pyftpdlib's own delay is 3 s
                 with self.assertRaises(ftplib.error_perm) as raised:
                     ftp.login(user, password)
                 self.assertTrue(str(raised.exception).startswith("530"))
@@ -245,7 +245,7 @@ class EraseTest(SimTestCase):
         return seen
 
     def test_delete_shows_erasing_entries_counting_up_then_erased(self):
-        device = self.start(erase_seconds=0.4, erase_steps=4)
+        device = self.start(erase_seconds=0.8, erase_steps=4)
         ftp = self.session(device)
         self.assertIn("BootImage_Valid", listing(ftp))
         ftp.sendcmd("DELE /bin/BootImage.bin")

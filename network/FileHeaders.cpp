@@ -1,0 +1,108 @@
+#include "network/FileHeaders.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QtEndian>
+
+#include <bit>
+
+namespace {
+
+constexpr qsizetype ImageVersionOffset = 4;
+constexpr qsizetype ImageModelIdOffset = 24;
+
+struct TextField {
+    qsizetype offset;
+    qsizetype size;
+    const char* name;
+};
+
+constexpr TextField ConfigModelField{9, 20, "model name"};
+constexpr TextField ConfigVersionField{29, 21, "version"};
+
+QString tooShort(qsizetype size, int headerSize, const char* what)
+{
+    return QStringLiteral("The file is %1 bytes long, shorter than the %2-byte %3 header")
+        .arg(size)
+        .arg(headerSize)
+        .arg(QLatin1String(what));
+}
+
+std::optional<QByteArray> textOf(QByteArrayView data, const TextField& field, QString& error)
+{
+    const QByteArrayView bytes = data.sliced(field.offset, field.size);
+    const qsizetype end = bytes.indexOf('\0');
+    if (end < 0) {
+        error = QStringLiteral("The %1 in the configuration header does not end within its %2 bytes")
+                    .arg(QLatin1String(field.name))
+                    .arg(field.size);
+        return std::nullopt;
+    }
+    return bytes.first(end).toByteArray();
+}
+
+std::optional<QByteArray> readStart(const QString& path, int size, QString& error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = QStringLiteral("Unable to read ") + QFileInfo(path).fileName() + QStringLiteral(": ") + file.errorString();
+        return std::nullopt;
+    }
+    const QByteArray start = file.read(size);
+    if (file.error() != QFileDevice::NoError) {
+        error = QStringLiteral("Unable to read ") + QFileInfo(path).fileName() + QStringLiteral(": ") + file.errorString();
+        return std::nullopt;
+    }
+    return start;
+}
+
+} // namespace
+
+std::optional<ImageHeader> ParseImageHeader(QByteArrayView data, QString& error)
+{
+    if (data.size() < ImageHeader::Size) {
+        error = tooShort(data.size(), ImageHeader::Size, "firmware image");
+        return std::nullopt;
+    }
+    ImageHeader header;
+    header.Version = std::bit_cast<float>(qFromLittleEndian<quint32>(data.data() + ImageVersionOffset));
+    header.ModelId = qFromLittleEndian<qint32>(data.data() + ImageModelIdOffset);
+    return header;
+}
+
+std::optional<ConfigHeader> ParseConfigHeader(QByteArrayView data, QString& error)
+{
+    if (data.size() < ConfigHeader::Size) {
+        error = tooShort(data.size(), ConfigHeader::Size, "configuration");
+        return std::nullopt;
+    }
+    std::optional<QByteArray> model = textOf(data, ConfigModelField, error);
+    if (!model)
+        return std::nullopt;
+    std::optional<QByteArray> version = textOf(data, ConfigVersionField, error);
+    if (!version)
+        return std::nullopt;
+    return ConfigHeader{std::move(*model), std::move(*version)};
+}
+
+std::optional<ImageHeader> ReadImageHeader(const QString& path, QString& error)
+{
+    const std::optional<QByteArray> start = readStart(path, ImageHeader::Size, error);
+    if (!start)
+        return std::nullopt;
+    std::optional<ImageHeader> header = ParseImageHeader(*start, error);
+    if (!header)
+        error = QFileInfo(path).fileName() + QStringLiteral(": ") + error;
+    return header;
+}
+
+std::optional<ConfigHeader> ReadConfigHeader(const QString& path, QString& error)
+{
+    const std::optional<QByteArray> start = readStart(path, ConfigHeader::Size, error);
+    if (!start)
+        return std::nullopt;
+    std::optional<ConfigHeader> header = ParseConfigHeader(*start, error);
+    if (!header)
+        error = QFileInfo(path).fileName() + QStringLiteral(": ") + error;
+    return header;
+}

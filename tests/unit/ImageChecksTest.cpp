@@ -1,0 +1,171 @@
+#include "network/FileHeaders.h"
+#include "network/Target.h"
+#include "support/TestInstallation.h"
+#include "ui_FrmMain.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace {
+
+class ImageChecksTest : public ::testing::Test {
+protected:
+    void SetUp() override { startForm(); }
+
+    // A fresh window with an empty log, no sound played and no error flag.
+    void startForm()
+    {
+        form = StartForm(installation);
+        form->ui->redStatus->clear();
+        installation.sound->played.clear();
+        form->ErrorFlags = 0;
+    }
+
+    QStringList logLines() const
+    {
+        const QString text = form->ui->redStatus->toPlainText();
+        return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+    }
+    QString caption() const { return form->ui->gbxResults->title(); }
+
+    TestInstallation installation;
+    std::unique_ptr<TMainForm> form;
+};
+
+TEST_F(ImageChecksTest, FirmwareImageAgainstDevice)
+{
+    struct Case {
+        QString codeId;
+        QString modelName;
+        int32_t imageId;
+        bool match;
+        QString fromName;  // the end of the mismatch line
+        bool g2Image;
+        bool g1Device;
+    };
+    const Case cases[] = {
+        {"66000001", "C6600-G1", ModelIdC6600G1, true, {}, false, true},
+        {"66000001", "C6600-G1", ModelIdAnyG1, true, {}, false, true},
+        {"66000100", "QkMeterKT-G1", ModelIdAnyG1, true, {}, false, true},
+        {"66000100", "QkMeterKT-G1", ModelIdDisplayG1, true, {}, false, true},
+        {"67000002", "C6700-G2", ModelIdAnyG1, false, "Model C6600-G1", false, true},
+        {"66000001", "C6600-G1", ModelIdDisplayG1, false, "Model QkMeterKT-G1", false, true},
+        {"68000002", "C6800-G2", ModelIdC6700G2, false, "Model C6700-G2", true, false},
+        {"67000002", "C6700-G2", ModelIdC6800G2, false, "Model C6800-G2", true, false},
+        {"68000002", "C6800-G2", ModelIdC6800G2, true, {}, true, false},
+        {"66000001", "C6600-G1", 0x12345678, false, "ModelID 12345678", false, false},
+        {"66000001", "C6600-G1", 0xAB, false, "ModelID 000000AB", false, false},
+        {"66000001", "C6600-G1", static_cast<int32_t>(0xFFFFFFFE), false, "ModelID FFFFFFFE", false, false},
+        // FFFFFFFF reads as -1: equal to the image's ID, though not a first-generation device ID.
+        {"FFFFFFFF", "C6600-G1", ModelIdAnyG1, true, {}, false, true},
+        {"ffffffff", "C6600-G1", ModelIdC6600G1, false, "Model C6600-G1", false, true},
+        {"67000002", "C6700\x1b[2J-G2\a", ModelIdC6800G2, false, "Model C6800-G2", true, false},
+    };
+    for (const Case& c : cases) {
+        startForm();
+        const std::string label = c.codeId.toStdString() + " / " + std::to_string(c.imageId);
+        form->TargetIsG2 = false;
+        Target target{c.modelName, c.codeId, QStringLiteral("2.152"), false};
+        ImageHeader header;
+        header.ModelId = c.imageId;
+
+        EXPECT_EQ(form->CheckFirmwareModel(target, header), c.match) << label;
+        EXPECT_EQ(form->TargetIsG2, c.g2Image) << label;
+        EXPECT_EQ(target.IsG1, c.g1Device) << label;
+        if (c.match) {
+            EXPECT_EQ(logLines(), QStringList()) << label;
+            EXPECT_EQ(form->ErrorFlags, 0) << label;
+            EXPECT_TRUE(installation.sound->played.isEmpty()) << label;
+        } else {
+            EXPECT_EQ(logLines(), QStringList({"*** ERROR: Firmware Binary is not supported on device",
+                                               "           Target Model " + TMainForm::PrintableText(c.modelName) +
+                                                   " does not support uploading binaries from " + c.fromName}))
+                << label;
+            EXPECT_EQ(form->ErrorFlags, efCommunication) << label;
+            EXPECT_EQ(caption(), QStringLiteral(" Upload Status - ERROR! ")) << label;
+            EXPECT_EQ(installation.sound->played, QStringList({"SystemHand"})) << label;
+        }
+    }
+}
+
+TEST_F(ImageChecksTest, GenerationFlagsAreOnlyEverSetHere)
+{
+    Target target{QStringLiteral("C6800-G2"), QStringLiteral("68000002"), QStringLiteral("2.152"), true};
+    form->TargetIsG2 = true;
+    ImageHeader header;
+    header.ModelId = ModelIdC6800G2;
+    EXPECT_TRUE(form->CheckFirmwareModel(target, header));
+    EXPECT_TRUE(target.IsG1);
+    EXPECT_TRUE(form->TargetIsG2);
+}
+
+TEST_F(ImageChecksTest, ConfigurationAgainstDevice)
+{
+    struct Case {
+        QString modelName;
+        QString codeId;
+        QByteArray modelText;
+        bool g1Before;
+        bool match;
+        bool g1After;
+        QString logged;  // the configuration's model in the mismatch line
+    };
+    const Case cases[] = {
+        {"C6600-G1", "66000001", "C6600-G1", false, true, true, {}},
+        {"C6600-G1", "66000001", " C6600-G1 ", false, true, true, {}},
+        {"C6600-G1", "66000001", "\tC6600-G1\r\x01", false, true, true, {}},
+        {"QkMeterKT-G1", "66000100", "QkMeterKT-G1", false, true, true, {}},
+        {"C6700-G2", "67000002", "C6700-G2", false, true, false, {}},
+        {"C6600-G1", "FFFFFFFF", "C6600-G1", false, true, false, {}},
+        {"C6600-G1", "66000001", "c6600-g1", false, false, false, "c6600-g1"},
+        {"C6600-G1", "66000001", "c6600-g1", true, false, true, "c6600-g1"},
+        {"C6600-G1", "66000001", "C66\x1b" "00-G1", false, false, false, "C6600-G1"},
+        {"C6700-G2", "67000002", "C6600 - G1", false, false, false, "C6600 - G1"},
+    };
+    for (const Case& c : cases) {
+        startForm();
+        const std::string label = c.modelText.toStdString();
+        Target target{c.modelName, c.codeId, QStringLiteral("2.152"), c.g1Before};
+        EXPECT_EQ(form->CheckConfigurationModel(target, ConfigHeader{c.modelText, "2.152"}), c.match) << label;
+        EXPECT_EQ(target.IsG1, c.g1After) << label;
+        if (c.match) {
+            EXPECT_EQ(logLines(), QStringList()) << label;
+            EXPECT_EQ(form->ErrorFlags, 0) << label;
+        } else {
+            EXPECT_EQ(logLines(), QStringList({"*** ERROR: Configuration File is not supported on device",
+                                               "           Target Model " + c.modelName +
+                                                   " does not support uploading configuration files from Model " +
+                                                   c.logged}))
+                << label;
+            EXPECT_EQ(form->ErrorFlags, efCommunication) << label;
+            EXPECT_EQ(installation.sound->played, QStringList({"SystemHand"})) << label;
+        }
+    }
+}
+
+TEST_F(ImageChecksTest, DeviceModelIdIsSigned32BitHexadecimal)
+{
+    struct Case {
+        QString codeId;
+        int id;
+    };
+    for (const Case& c : {Case{"66000001", ModelIdC6600G1}, Case{"68000002", ModelIdC6800G2}, Case{"FFFFFFFF", -1},
+                          Case{"ffffffff", -1}, Case{"80000000", INT32_MIN}, Case{"0", 0}, Case{"000066000100", ModelIdDisplayG1}}) {
+        EXPECT_EQ(TMainForm::DeviceModelId(Target{{}, c.codeId, {}, false}), c.id) << c.codeId.toStdString();
+    }
+    for (const char* text : {"", "6600000G", "100000000", " 66000001", "66000001 ", "-1", "0x66000001", "+1"}) {
+        const Target target{{}, QLatin1String(text), {}, false};
+        EXPECT_THROW(TMainForm::DeviceModelId(target), std::invalid_argument) << text;
+    }
+    // The check does not catch it: the run's clean-up does.
+    Target target{QStringLiteral("C6600-G1"), QStringLiteral("zz\x1b"), QStringLiteral("2.152"), false};
+    try {
+        form->CheckFirmwareModel(target, ImageHeader{});
+        FAIL() << "no exception";
+    } catch (const std::invalid_argument& error) {
+        EXPECT_STREQ(error.what(), "'0xzz' is not a valid integer value");
+    }
+}
+
+} // namespace

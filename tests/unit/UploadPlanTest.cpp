@@ -1,0 +1,279 @@
+#include "app/ComboValues.h"
+#include "network/UploadPlan.h"
+#include "support/TestInstallation.h"
+#include "ui_FrmMain.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The keys of the plan's set flags, in the order of the trigger table.
+QStringList setFlags(const C6000_Boot_Image& plan)
+{
+    QStringList keys;
+    for (const TriggerFile& trigger : TriggerFiles) {
+        if (plan.*trigger.Flag)
+            keys.append(QLatin1String(trigger.Key));
+    }
+    return keys;
+}
+
+const QStringList firmwareFlags = {"ExecuteBootLoad_M4",  "ExecuteBootLoad_WEB", "ExecuteBootLoad_BLD",
+                                   "ExecuteBootLoad_ALE", "ExecuteBootLoad_AIC", "ExecuteBootLoad_ARF",
+                                   "ExecuteBootLoad_AAC"};
+
+class UploadPlanTest : public ::testing::Test {
+protected:
+    std::unique_ptr<TMainForm> startWithOptions(const QByteArray& options)
+    {
+        installation.writeFile(QStringLiteral("Quillmark.ini"), "[C6600_OPTIONS]\r\n" + options);
+        return StartForm(installation);
+    }
+
+    TestInstallation installation;
+};
+
+TEST_F(UploadPlanTest, BuiltInPlanByExtensionAndModel)
+{
+    struct Case {
+        const char* extension;
+        const char* model;
+        int kind;
+        QByteArray name;
+        QByteArray description;
+        QStringList flags;
+        int triggerCount;
+        bool softReset;
+    };
+    const Case cases[] = {
+        {".BIN", "4", ikFirmware, "BootImage", "Firmware", firmwareFlags, 7, true},
+        {".bin", "4", ikFirmware, "BootImage", "Firmware", firmwareFlags, 7, true},
+        {".HEX", "4", ikFirmware, "BootImage", "Firmware", firmwareFlags, 7, true},
+        {"", "4", ikFirmware, "BootImage", "Firmware", firmwareFlags, 7, true},
+        {".pmap", "4", ikFirmware, "BootImage", "Firmware", firmwareFlags, 7, true},
+        {".PMAP", "4", ikProtocolMap, "ProtocolMap", "Protocol Map", {}, 0, false},
+        {".WEBI", "13", ikWebImage, "WebImage", "Web Image", {}, 0, false},
+        {".TTAB", "4", ikThermoTables, "ThermoTables", "Thermo Tables", {}, 0, false},
+        {".CLBIN", "14", ikLogicController, "LogicController", "Corvane Logic", {}, 0, false},
+        {".CRF", "4", ikConfigRestore, "C6600_Config_Upload", "Configuration Restore", {"ExecuteBootLoad_CFG"}, 1, true},
+        {".CRF", "10", ikConfigRestore, "C6600_Config_Upload", "Configuration Restore", {"ExecuteBootLoad_CFG"}, 1, true},
+        {".CRF", "13", ikConfigRestore, "Config_Upload", "Configuration Restore", {"ExecuteBootLoad_CFG"}, 1, true},
+        {".CDF", "14", ikConfigRestore, "Config_Upload", "Configuration Restore", {"ExecuteBootLoad_CFG"}, 1, true},
+        {".CDF", "4", ikConfigRestore, "C6600_Config_Upload", "Configuration Restore", {"ExecuteBootLoad_CFG"}, 1, true},
+    };
+    auto form = StartForm(installation);
+    for (const Case& c : cases) {
+        SetComboValue(form->ui->cbCorvaneType, QLatin1String(c.model));
+        ASSERT_EQ(form->SelectedModelId(), QByteArray(c.model).toInt());
+        const C6000_Boot_Image plan = form->GetBootImagePlan(QLatin1String(c.extension));
+        const std::string label = std::string(c.extension) + " model " + c.model;
+        EXPECT_EQ(plan.Kind, c.kind) << label;
+        EXPECT_EQ(plan.Name, c.name) << label;
+        EXPECT_EQ(plan.Description, c.description) << label;
+        EXPECT_EQ(setFlags(plan), c.flags) << label;
+        EXPECT_EQ(plan.TriggerCount, c.triggerCount) << label;
+        EXPECT_EQ(plan.SoftReset, c.softReset) << label;
+    }
+}
+
+TEST_F(UploadPlanTest, OverrideWithNoOtherKeyGivesTheKeyDefaultsForEveryKind)
+{
+    auto form = startWithOptions("override=1\r\n");
+    SetComboValue(form->ui->cbCorvaneType, QStringLiteral("13"));
+    for (const char* extension : {".BIN", ".WEBI", ".PMAP", ".TTAB", ".CLBIN", ".CRF", ".CDF", ".HEX"}) {
+        const C6000_Boot_Image plan = form->GetBootImagePlan(QLatin1String(extension));
+        EXPECT_EQ(plan.Name, "BootImage") << extension;
+        EXPECT_EQ(plan.Description, "Custom") << extension;
+        EXPECT_EQ(setFlags(plan), QStringList({"ExecuteBootLoad_M4", "ExecuteBootLoad_WEB", "ExecuteBootLoad_BLD"}))
+            << extension;
+        EXPECT_EQ(plan.TriggerCount, 3) << extension;
+        EXPECT_TRUE(plan.SoftReset) << extension;
+    }
+    EXPECT_EQ(form->GetBootImagePlan(QStringLiteral(".CRF")).Kind, ikConfigRestore);
+    EXPECT_EQ(form->GetBootImagePlan(QStringLiteral(".PMAP")).Kind, ikProtocolMap);
+    EXPECT_EQ(form->GetBootImagePlan(QStringLiteral(".HEX")).Kind, ikFirmware);
+}
+
+TEST_F(UploadPlanTest, OverrideWithEveryFlagSetCountsAll23)
+{
+    QByteArray options = "override=1\r\nbinaryFile=CustomImage\r\nSoftReset=0\r\n";
+    for (const TriggerFile& trigger : TriggerFiles)
+        options += QByteArray(trigger.Key) + "=1\r\n";
+    auto form = startWithOptions(options);
+    const C6000_Boot_Image plan = form->GetBootImagePlan(QStringLiteral(".BIN"));
+    EXPECT_EQ(plan.TriggerCount, 23);
+    EXPECT_EQ(setFlags(plan).size(), 23);
+    EXPECT_EQ(plan.Name, "CustomImage");
+    EXPECT_FALSE(plan.SoftReset);
+}
+
+TEST_F(UploadPlanTest, OverrideCanClearTheDefaultFlags)
+{
+    auto form = startWithOptions(
+        "override=1\r\nExecuteBootLoad_M4=0\r\nExecuteBootLoad_WEB=0\r\nExecuteBootLoad_BLD=0\r\nRestoreFirmware_M0=1\r\n");
+    const C6000_Boot_Image plan = form->GetBootImagePlan(QStringLiteral(".BIN"));
+    EXPECT_EQ(setFlags(plan), QStringList({"RestoreFirmware_M0"}));
+    EXPECT_EQ(plan.TriggerCount, 1);
+}
+
+TEST_F(UploadPlanTest, KeysAreIgnoredWithoutOverride)
+{
+    auto form = startWithOptions("override=0\r\nbinaryFile=Other\r\nExecuteBootLoad_ALL=1\r\nSoftReset=0\r\n");
+    const C6000_Boot_Image plan = form->GetBootImagePlan(QStringLiteral(".BIN"));
+    EXPECT_EQ(plan.Name, "BootImage");
+    EXPECT_EQ(setFlags(plan), firmwareFlags);
+    EXPECT_TRUE(plan.SoftReset);
+}
+
+C6000_Boot_Image planWith(std::initializer_list<bool C6000_Boot_Image::*> flags)
+{
+    C6000_Boot_Image plan;
+    for (bool C6000_Boot_Image::*flag : flags)
+        (plan.*flag) = true;
+    return plan;
+}
+
+TEST_F(UploadPlanTest, ConfirmationNameOfTheOptionMask)
+{
+    using P = C6000_Boot_Image;
+    const std::initializer_list<bool P::*> firmware = {&P::ExecuteBootLoad_M4,  &P::ExecuteBootLoad_WEB,
+                                                       &P::ExecuteBootLoad_BLD, &P::ExecuteBootLoad_ALE,
+                                                       &P::ExecuteBootLoad_AIC, &P::ExecuteBootLoad_ARF};
+    C6000_Boot_Image firmwareWithAac = planWith(firmware);
+    firmwareWithAac.ExecuteBootLoad_AAC = true;
+    C6000_Boot_Image everyFlag;
+    for (const TriggerFile& trigger : TriggerFiles)
+        everyFlag.*trigger.Flag = true;
+    struct Case {
+        const char* name;
+        C6000_Boot_Image plan;
+        bool legacyConfig;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {"firmware flags", firmwareWithAac, false, "UpdateFlags_09800D80"},
+        {"firmware flags without AAC", planWith(firmware), false, "UpdateFlags_09800D00"},
+        {"CFG only", planWith({&P::ExecuteBootLoad_CFG}), false, "UpdateFlags_00000020"},
+        {"CFG only, legacy configuration", planWith({&P::ExecuteBootLoad_CFG}), true, "UpdateFlags_00001000"},
+        {"ALL only", planWith({&P::ExecuteBootLoad_ALL}), false, "UpdateFlags_80000000"},
+        {"flags without bits",
+         planWith({&P::ExecuteBootLoad_Full, &P::ExecuteFirmwareSave_M4, &P::ExecuteFirmwareSave_M0,
+                   &P::ExecuteFirmwareSave_WEB, &P::RestoreFirmware_M4, &P::RestoreFirmware_M0, &P::RestoreFirmware_WEB}),
+         false, "UpdateFlags_00000000"},
+        {"every flag", everyFlag, false, "UpdateFlags_8B80EFA3"},
+        {"every flag, legacy configuration", everyFlag, true, "UpdateFlags_8B80FF83"},
+        {"no flag", {}, true, "UpdateFlags_00000000"},
+    };
+    auto form = StartForm(installation);
+    for (const Case& c : cases) {
+        form->LegacyConfigFirmware = c.legacyConfig;
+        EXPECT_EQ(form->ExpectedUpdateFlagsName(c.plan), c.expected) << c.name;
+    }
+    form->LegacyConfigFirmware = false;
+    EXPECT_EQ(form->ExpectedUpdateFlagsName(form->GetBootImagePlan(QStringLiteral(".BIN"))), "UpdateFlags_09800D80");
+}
+
+TEST(TriggerTableTest, SendingOrderFoldersAndNames)
+{
+    QStringList names;
+    QStringList configFolder;
+    QStringList secondGenerationNames;
+    for (const TriggerFile& trigger : TriggerFiles) {
+        names.append(QLatin1String(trigger.NameFor(false)));
+        if (QByteArray(trigger.Folder) == "config")
+            configFolder.append(QLatin1String(trigger.Name));
+        else
+            EXPECT_STREQ(trigger.Folder, "bin");
+        if (QByteArray(trigger.NameFor(true)) != trigger.Name)
+            secondGenerationNames.append(QLatin1String(trigger.NameFor(true)));
+    }
+    const QStringList sendingOrder = {
+        "RestoreFirmware.M4",     "RestoreFirmware.M0",     "RestoreFirmware.WEB",     "ExecuteBootLoad.M4",
+        "ExecuteBootLoad.WEB",    "ExecuteBootLoad.Full",   "ExecuteBootLoad.M0",      "ExecuteBootLoad.RM4",
+        "ExecuteBootLoad.RM0",    "ExecuteBootLoad.BLD",    "ExecuteBootLoad.RWEB",    "ExecuteBootLoad.LOG",
+        "ExecuteBootLoad.MAP",    "ExecuteBootLoad.TAB",    "ExecuteBootLoad.ALE",     "ExecuteBootLoad.AIC",
+        "ExecuteBootLoad.ARF",    "ExecuteBootLoad.AAC",    "ExecuteBootLoad.ALL",     "ExecuteFirmwareSave.M4",
+        "ExecuteFirmwareSave.M0", "ExecuteFirmwareSave.WEB", "ExecuteBootLoad.CFG",
+    };
+    EXPECT_EQ(names, sendingOrder);
+    EXPECT_EQ(configFolder, QStringList({"ExecuteBootLoad.CFG"}));
+    EXPECT_EQ(secondGenerationNames, QStringList({"ExecuteBootLoad.AAO"}));
+
+    // Every flag of the plan appears once, under the key that names it.
+    QSet<QString> keys;
+    for (const TriggerFile& trigger : TriggerFiles) {
+        keys.insert(QLatin1String(trigger.Key));
+        C6000_Boot_Image plan;
+        plan.*trigger.Flag = true;
+        EXPECT_EQ(setFlags(plan), QStringList({QLatin1String(trigger.Key)}));
+    }
+    EXPECT_EQ(keys.size(), 23);
+}
+
+class TriggerFilesTest : public UploadPlanTest {
+protected:
+    QStringList localFiles() const
+    {
+        return QDir(workFolder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
+    QTemporaryDir workFolder;
+};
+
+TEST_F(TriggerFilesTest, FirstAndSecondGeneration)
+{
+    auto form = StartForm(installation);
+    form->WorkFolder = workFolder.path() + QLatin1Char('/');
+    const C6000_Boot_Image firmware = form->GetBootImagePlan(QStringLiteral(".BIN"));
+
+    form->TargetIsG2 = false;
+    form->CreateTriggerFiles(firmware);
+    QStringList expected = {"ExecuteBootLoad.AAC", "ExecuteBootLoad.AIC", "ExecuteBootLoad.ALE", "ExecuteBootLoad.ARF",
+                            "ExecuteBootLoad.BLD", "ExecuteBootLoad.M4",  "ExecuteBootLoad.WEB", "SoftReset.exe"};
+    EXPECT_EQ(localFiles(), expected);
+    for (const QString& name : localFiles())
+        EXPECT_EQ(QFileInfo(workFolder.filePath(name)).size(), 0) << name.toStdString();
+
+    for (const QString& name : localFiles())
+        QFile::remove(workFolder.filePath(name));
+    form->TargetIsG2 = true;
+    form->CreateTriggerFiles(firmware);
+    expected.replace(0, QStringLiteral("ExecuteBootLoad.AAO"));
+    expected.sort();
+    EXPECT_EQ(localFiles(), expected);
+}
+
+TEST_F(TriggerFilesTest, OnlyTheElevenLocalTriggersAndTheResetAreMade)
+{
+    auto form = StartForm(installation);
+    form->WorkFolder = workFolder.path() + QLatin1Char('/');
+    C6000_Boot_Image everyFlag;
+    for (const TriggerFile& trigger : TriggerFiles)
+        everyFlag.*trigger.Flag = true;
+    form->CreateTriggerFiles(everyFlag);
+    EXPECT_EQ(localFiles(), QStringList({"ExecuteBootLoad.AAC", "ExecuteBootLoad.AIC", "ExecuteBootLoad.ALE",
+                                         "ExecuteBootLoad.ARF", "ExecuteBootLoad.BLD", "ExecuteBootLoad.CFG",
+                                         "ExecuteBootLoad.LOG", "ExecuteBootLoad.M4", "ExecuteBootLoad.MAP",
+                                         "ExecuteBootLoad.TAB", "ExecuteBootLoad.WEB", "SoftReset.exe"}));
+}
+
+TEST_F(TriggerFilesTest, ConfigurationPlanAndExistingFiles)
+{
+    auto form = StartForm(installation);
+    form->WorkFolder = workFolder.path() + QLatin1Char('/');
+    {
+        QFile existing(workFolder.filePath(QStringLiteral("SoftReset.exe")));
+        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+        existing.write("kept");
+    }
+    form->CreateTriggerFiles(form->GetBootImagePlan(QStringLiteral(".CRF")));
+    EXPECT_EQ(localFiles(), QStringList({"ExecuteBootLoad.CFG", "SoftReset.exe"}));
+    QFile existing(workFolder.filePath(QStringLiteral("SoftReset.exe")));
+    ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+    EXPECT_EQ(existing.readAll(), "kept");
+}
+
+} // namespace
