@@ -144,14 +144,16 @@ TEST_F(FtpClientTest, TracksTheRemoteFolderOverOneLogin)
     for (const auto& step : steps) {
         SCOPED_TRACE(step.path);
         EXPECT_EQ(client.ChangeRemoteDir(QString::fromLatin1(step.path)), step.ok);
-        if (!step.ok)
+        if (!step.ok) {
             EXPECT_THAT(client.LastErrorText().toStdString(), StartsWith("550 "));
+        }
         EXPECT_EQ(client.CurrentRemoteDir(), QString::fromLatin1(step.folder));
         EXPECT_THAT(client.GetTextDirListing().toStdString(), HasSubstr(step.marker));
     }
     EXPECT_EQ(device->Events("login").size(), 1u);
-    for (const QJsonObject& list : device->Events("list"))
+    for (const QJsonObject& list : device->Events("list")) {
         EXPECT_EQ(list.value("command").toString(), "LIST");
+    }
 }
 
 TEST_F(FtpClientTest, ConnectFailuresGiveTheirReasons)
@@ -265,8 +267,9 @@ TEST_F(FtpClientTest, RefusesUnsafeRemoteNamesBeforeAnyCommand)
     EXPECT_TRUE(device->Events("stor").empty());
     EXPECT_TRUE(device->Events("dele").empty());
     EXPECT_TRUE(device->Events("retr").empty());
-    for (const QJsonObject& cwd : device->Events("cwd"))
+    for (const QJsonObject& cwd : device->Events("cwd")) {
         EXPECT_THAT(cwd.value("path").toString().toStdString(), ::testing::AnyOf("/", "/bin"));
+    }
     EXPECT_FALSE(QFile::exists(local.filePath(QStringLiteral("out"))));
 }
 

@@ -328,8 +328,9 @@ TEST_F(FtpSessionTest, EraseWait)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         connectInFolder(deviceScenario(c.faults, {{"erase_seconds", 0.6}, {"erase_steps", 4}}));
-        if (c.deleteFirst)
+        if (c.deleteFirst) {
             ASSERT_TRUE(client.DeleteRemoteFile(QStringLiteral("BootImage.bin")));
+        }
         form->LastResult = 0;
         form->SetProgress(7);
         std::vector<int> bar;
@@ -351,19 +352,23 @@ TEST_F(FtpSessionTest, EraseWait)
         EXPECT_EQ(form->ui->edProgress->text(), QStringLiteral("Erasing"));
         EXPECT_EQ(form->ui->edRetryProgress->text(), c.ok ? QStringLiteral("Done") : QStringLiteral("Failed"));
         EXPECT_EQ(!sleeper->requested.empty(), c.sleeps);
-        for (int milliseconds : sleeper->requested)
+        for (int milliseconds : sleeper->requested) {
             EXPECT_EQ(milliseconds, 1000);
+        }
         const size_t listings = sleeper->requested.size() + (c.alreadyErased || !c.ok ? 0 : 1);
-        if (c.faults.isEmpty() || c.cancelAtSleep > 0)
+        if (c.faults.isEmpty() || c.cancelAtSleep > 0) {
             EXPECT_EQ(device->Events(QStringLiteral("list")).size(), listings) << "one listing per poll";
+        }
         if (c.cancelAtSleep > 0) {
             EXPECT_EQ(sleeper->requested.size(), c.cancelAtSleep) << "stops right after the sleep it was cancelled in";
             EXPECT_EQ(device->Events(QStringLiteral("list")).size(), listingsAtCancel);
         }
-        for (int value : bar)
+        for (int value : bar) {
             EXPECT_THAT(c.bar, Contains(value));
-        if (c.sleeps && !c.bar.empty())
+        }
+        if (c.sleeps && !c.bar.empty()) {
             EXPECT_FALSE(bar.empty());
+        }
         client.Disconnect();
     }
 }
@@ -492,6 +497,7 @@ TEST_F(FtpSessionTest, DetermineSettingsIsLoggedBeforeTheConnect)
 {
     form->WriteSettingBool(QStringLiteral("Debug"), QStringLiteral("DetermineSettings"), true);
     startDevice();
+    form->ui->redStatus->clear();
     ASSERT_TRUE(form->ConnectFtp(client));
     EXPECT_TRUE(client.IsConnected());
     const QString memo = form->ui->redStatus->toPlainText();

@@ -34,8 +34,9 @@ TEST(FtpConnectFailText, NamesEveryReason)
         {202, "Error Code: 202"},
         {-1, "Error Code: -1"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(TMainForm::FtpConnectFailText(c.code), QString::fromLatin1(c.text)) << c.code;
+    }
 }
 
 TEST(TransferTimeText, SecondsBelowAMinuteThenMinutes)
@@ -51,8 +52,9 @@ TEST(TransferTimeText, SecondsBelowAMinuteThenMinutes)
         {75000, "Transfer Time: 1.25 minutes"},
         {3600000, "Transfer Time: 60.00 minutes"},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(TMainForm::TransferTimeText(c.milliseconds), QString::fromLatin1(c.text)) << c.milliseconds;
+    }
 }
 
 TEST(TransferTimeText, KeepsThePointInACommaLocale)
