@@ -183,6 +183,15 @@ public:
                    bool noWait, bool eraseOnly);
     static QString FtpConnectFailText(int code);
     void LogConnectionState(FtpClient& client);
+    // "Transfer Time: 59.50 seconds", or in minutes from 60 seconds on.
+    static QString TransferTimeText(qint64 milliseconds);
+    // Saves an FTP session log as "sessionLog.txt" in the process's current folder, in ISO-8859-1,
+    // readable by the user only. False when it could not be written.
+    static bool SaveSessionLog(const QString& sessionLog);
+    // Idle timeouts of the FTP client: file uploads and after every transfer; downloads and
+    // trigger uploads. Tests shorten them.
+    int FtpIdleTimeoutMs = 60000;
+    int FtpShortIdleTimeoutMs = 2000;
 
     // ---- Device identification and verification (network/DeviceIdentification.cpp) ----
     bool ReadSysInfo(QStringList& lines);

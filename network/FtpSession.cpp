@@ -1,8 +1,233 @@
 #include "FrmMain.h"
 
-bool TMainForm::ConnectFtp(FtpClient&) { return false; }
-bool TMainForm::FtpUploadFile(FtpClient&, MyFtpProgress&, bool, int, const QString&, const QString&) { return false; }
-bool TMainForm::FtpDownloadFile(FtpClient&, MyFtpProgress&, int, const QString&, const QString&) { return false; }
-bool TMainForm::EraseWait(FtpClient&, bool, const QString&, const QString&, bool, bool) { return false; }
-QString TMainForm::FtpConnectFailText(int) { return {}; }
-void TMainForm::LogConnectionState(FtpClient&) {}
+#include "network/Pd_ftp_progress.h"
+#include "platform/ftp/FtpClient.h"
+#include "platform/sleeper/Sleeper.h"
+#include "ui_FrmMain.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QStringEncoder>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <optional>
+
+namespace {
+
+const QString sectionFtp = QStringLiteral("FTP");
+const QString sectionDebug = QStringLiteral("Debug");
+const QString triggerContent = QStringLiteral(" ");
+const QString triggerCharset = QStringLiteral("ansi");
+
+// The folder an upload goes on in after a reconnect: configuration restore files live in "config".
+QString folderAfterReconnect(const QString& remoteName)
+{
+    return remoteName.endsWith(QLatin1String(".crf"), Qt::CaseInsensitive) ? QStringLiteral("config")
+                                                                            : QStringLiteral("bin");
+}
+
+// The percent of an erasing entry: the two characters after its prefix, when both are digits.
+std::optional<int> erasePercent(const QString& listing, qsizetype digitsAt)
+{
+    const auto isDigit = [](QChar c) { return c >= u'0' && c <= u'9'; };
+    const QString digits = listing.mid(digitsAt, 2);
+    if (digits.size() != 2 || !isDigit(digits.at(0)) || !isDigit(digits.at(1)))
+        return std::nullopt;
+    return digits.toInt();
+}
+
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (written < 0)
+            return false;
+        done += written;
+    }
+    return true;
+}
+
+} // namespace
+
+bool TMainForm::ConnectFtp(FtpClient& client)
+{
+    client.SetPort(FtpPortValue());
+    client.SetHostname(ui->edtIPAddress->text());
+    client.SetUsername(ui->edtUserName->text());
+    client.SetPassword(ui->edtPassword->text());
+    client.SetPassive(ui->cbxUsePassiveMode->isChecked());
+    client.SetKeepSessionLog(ShowExtraDetails);
+    if (IniCtrlMain.ReadBool(sectionFtp, QStringLiteral("UseExtraSettings"), false)) {
+        client.SetPassiveUseHostAddr(IniCtrlMain.ReadBool(sectionFtp, QStringLiteral("PassiveUseHostAddr"), true));
+        client.SetUseEpsv(IniCtrlMain.ReadBool(sectionFtp, QStringLiteral("PassiveUseEpsv"), false));
+    }
+    if (client.IsConnected() && !client.Disconnect()) {
+        ReportError(QStringLiteral("Unable to disconnect - please try again"), client.LastErrorText());
+        return false;
+    }
+    if (IniCtrlMain.ReadBool(sectionDebug, QStringLiteral("DetermineSettings"), false)) {
+        AddLog(client.DetermineSettings());
+        client.Disconnect();
+    }
+    if (ConsoleMode) {
+        AddLog(QString());
+        AddLog(QStringLiteral("Attempting to connect to: ") + ui->edtIPAddress->text());
+        AddLog(QString());
+    }
+    return client.Connect();
+}
+
+bool TMainForm::FtpUploadFile(FtpClient& client, MyFtpProgress& progress, bool isFile, int increment,
+                              const QString& remoteName, const QString& localPath)
+{
+    const int startPercent = Progress();
+    if (ShowOptionDetails)
+        AddLog(QStringLiteral("*** Uploading - ") + remoteName);
+    if (ShowExtraDetails)
+        LogConnectionState(client);
+    QElapsedTimer clock;
+    clock.start();
+    bool result = true;
+    if (isFile) {
+        client.SetProgress(&progress);
+        progress.TransferFinished = false;
+        client.SetIdleTimeoutMs(FtpIdleTimeoutMs);
+        const bool sent = client.PutFile(localPath, remoteName);
+        result = sent;
+        if (!sent && progress.TransferFinished && !client.LastFailureWasReply()) {
+            // Every byte went out and only the final reply is missing. A negative final reply (426,
+            // 451...) is the device refusing the file: that stays a failure.
+            if (ShowExtraDetails)
+                AddLog(QStringLiteral("     Warning: Didn't get Final Reply"));
+            if (!client.IsConnected())
+                result = client.Connect() && client.ChangeRemoteDir(folderAfterReconnect(remoteName));
+        }
+        if (!sent) {
+            if (ShowExtraDetails)
+                LogConnectionState(client);
+            if (!result)
+                ReportError(QStringLiteral("Unable to upload ") + remoteName, client.LastErrorText());
+        }
+        client.SetProgress(nullptr);
+        client.SetIdleTimeoutMs(FtpIdleTimeoutMs);
+        SetProgress(startPercent);
+        AddLog(TransferTimeText(clock.elapsed()));
+    } else {
+        // A refused trigger goes unnoticed here; the device's confirmation entry tells later.
+        client.SetIdleTimeoutMs(FtpShortIdleTimeoutMs);
+        client.PutFileFromTextData(remoteName, triggerContent, triggerCharset);
+        client.SetIdleTimeoutMs(FtpIdleTimeoutMs);
+    }
+    QCoreApplication::processEvents();
+    if (LastResult == ResultCancelled)
+        result = false;
+    SetProgress(static_cast<qint16>(Progress() + increment));
+    return result;
+}
+
+bool TMainForm::FtpDownloadFile(FtpClient& client, MyFtpProgress& progress, int increment, const QString& remoteName,
+                                const QString& localPath)
+{
+    const int startPercent = Progress();
+    client.SetProgress(&progress);
+    client.SetIdleTimeoutMs(FtpShortIdleTimeoutMs);
+    bool result = client.GetFile(remoteName, localPath);
+    if (!result) {
+        ReportError(QStringLiteral("Unable to download ") + remoteName, client.LastErrorText());
+        ReportError(QStringLiteral("Unable to download ") + localPath, client.LastErrorText());
+    }
+    client.SetProgress(nullptr);
+    client.SetIdleTimeoutMs(FtpIdleTimeoutMs);
+    SetProgress(startPercent);
+    QCoreApplication::processEvents();
+    if (LastResult == ResultCancelled)
+        result = false;
+    SetProgress(static_cast<qint16>(Progress() + increment));
+    return result;
+}
+
+bool TMainForm::EraseWait(FtpClient& client, bool alreadyErased, const QString& erasingPrefix,
+                          const QString& erasedMarker, bool noWait, bool eraseOnly)
+{
+    ui->edProgress->setText(QStringLiteral("Erasing"));
+    ui->edRetryProgress->clear();
+    bool result = true;
+    while (!alreadyErased) {
+        const QString listing = client.GetTextDirListing();  // a failed listing reads as empty
+        if (listing.contains(erasedMarker) || (eraseOnly && noWait))
+            break;
+        const qsizetype erasing = listing.indexOf(erasingPrefix);
+        if (erasing < 0)
+            break;
+        // A progress that is not two digits leaves the bar alone; the device is still erasing.
+        if (const std::optional<int> percent = erasePercent(listing, erasing + erasingPrefix.size()))
+            SetProgress(*percent);
+        Context.sleeper->Sleep(1000);
+        QCoreApplication::processEvents();
+        if (LastResult == ResultCancelled) {
+            result = false;
+            break;
+        }
+    }
+    ui->edRetryProgress->setText(result ? QStringLiteral("Done") : QStringLiteral("Failed"));
+    return result;
+}
+
+QString TMainForm::FtpConnectFailText(int code)
+{
+    switch (code) {
+    case 1:
+        return QStringLiteral("Empty hostname");
+    case 2:
+        return QStringLiteral("DNS lookup failed");
+    case 3:
+        return QStringLiteral("DNS timeout");
+    case 4:
+        return QStringLiteral("Aborted by application");
+    case 5:
+        return QStringLiteral("Internal failure");
+    case 6:
+        return QStringLiteral("Connect Timed Out");
+    case 7:
+        return QStringLiteral("Connect Rejected");
+    case 200:
+        return QStringLiteral("Connected, but failed to receive greeting");
+    case 201:
+        return QStringLiteral("Failed to do AUTH");
+    case 300:
+        return QStringLiteral("asynch op in progress");
+    case 301:
+        return QStringLiteral("Login failure");
+    default:
+        return QStringLiteral("Error Code: ") + QString::number(code);
+    }
+}
+
+void TMainForm::LogConnectionState(FtpClient& client)
+{
+    AddLog(client.IsConnected() ? QStringLiteral("     Corvane: Still Connected")
+                                : QStringLiteral("     Corvane: Not Connected"));
+}
+
+QString TMainForm::TransferTimeText(qint64 milliseconds)
+{
+    const float seconds = static_cast<float>(milliseconds) / 1000.0f;
+    if (seconds < 60)
+        return QStringLiteral("Transfer Time: ") + QString::number(seconds, 'f', 2) + QStringLiteral(" seconds");
+    return QStringLiteral("Transfer Time: ") + QString::number(seconds / 60, 'f', 2) + QStringLiteral(" minutes");
+}
+
+bool TMainForm::SaveSessionLog(const QString& sessionLog)
+{
+    const QByteArray bytes = QStringEncoder(QStringConverter::Latin1).encode(sessionLog);
+    const int fd = ::open("sessionLog.txt", O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    bool saved = ::fchmod(fd, 0600) == 0 && writeAll(fd, bytes);  // an older file may be readable by others
+    saved = ::close(fd) == 0 && saved;
+    return saved;
+}

@@ -111,7 +111,7 @@ class DeviceFtpHandler(FTPHandler):
     def handle(self):
         self.sim.sessions.add(self)
         fault = self.scenario.find_fault("silent_listener")
-        if fault is not None:
+        if fault is not None and self.session >= fault.options["from_session"]:
             fault.fire()
             self._silent = True
         self.emit("connect", peer_port=self.remote_port, silent=self._silent)

@@ -41,7 +41,7 @@ FAULT_TYPES = {
     "erase_never_ends": FaultType(required=("name",)),
     "bad_erase_progress": FaultType(options={"progress": "xx"}, required=("name",)),
     "ignore_trigger": FaultType(required=("name",)),
-    "silent_listener": FaultType(matchers=()),
+    "silent_listener": FaultType(matchers=(), options={"from_session": 1}),
     "wrong_pasv_address": FaultType(matchers=(), options={"address": "127.0.0.2"}),
 }
 
@@ -186,6 +186,10 @@ def _fault(index, raw):
     _require(count is None or (isinstance(count, int) and not isinstance(count, bool) and count >= 0),
              "%s: count must be a whole number >= 0" % where)
     options = {key: raw.get(key, default) for key, default in setting.options.items()}
+    if kind == "silent_listener":
+        first = options["from_session"]
+        _require(isinstance(first, int) and not isinstance(first, bool) and first >= 1,
+                 "%s: from_session must be a whole number >= 1" % where)
     if kind == "slow_transfer":
         rate = options["bytes_per_second"]
         _require(isinstance(rate, int) and rate > 0, "%s: bytes_per_second must be > 0" % where)

@@ -589,6 +589,15 @@ class FaultTest(SimTestCase):
         self.addCleanup(greeted.close)
         self.assertTrue(greeted.getwelcome().startswith("220"))
 
+    def test_silent_listener_from_a_later_session(self):
+        device = self.start(faults=[{"type": "silent_listener", "from_session": 2}])
+        greeted = device.connect()
+        self.addCleanup(greeted.close)
+        self.assertTrue(greeted.getwelcome().startswith("220"))
+        with socket.create_connection((HOST, device.port), timeout=0.5) as silent:
+            with self.assertRaises(TimeoutError):
+                silent.recv(100)
+
     def test_wrong_address_in_the_passive_reply(self):
         device = self.start(faults=[{"type": "wrong_pasv_address", "count": 1}])
         ftp = self.session(device)
@@ -695,6 +704,7 @@ class ScenarioTest(unittest.TestCase):
             ("slow transfer without rate", dict(base, faults=[{"type": "slow_transfer"}])),
             ("reply on a fault that sends none", dict(base, faults=[{"type": "close_after_data", "reply": "226 ok"}])),
             ("negative count", dict(base, faults=[{"type": "silent_listener", "count": -1}])),
+            ("silent from session 0", dict(base, faults=[{"type": "silent_listener", "from_session": 0}])),
         ]
         for label, raw in cases:
             with self.subTest(label):

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/ftp/FtpProgress.h"
+
+#include <QByteArray>
+
+class TMainForm;
+
+// The information pair by which the FTP client reports that every byte of an upload was sent.
+extern const QByteArray FinishedInfoName;   // "SendOnSocketFromSource"
+extern const QByteArray FinishedInfoValue;  // "Finished, success=1"
+
+// The callbacks of one network upload run's file transfers: cancel through the main window's
+// LastResult, the progress bar, the byte and rate boxes, and the end-of-data pair.
+class MyFtpProgress : public FtpProgress {
+public:
+    explicit MyFtpProgress(TMainForm* owner) : Owner(owner) {}
+
+    using FtpProgress::AbortCheck;
+    using FtpProgress::ReportPercent;
+
+    bool AbortCheck() override;
+    bool ReportPercent(int percent) override;
+    void ReportInfo(const QByteArray& name, const QByteArray& value) override;
+    void DownloadFinished() override;
+    void UploadFinished() override;
+    void ReportSendRate(qint64 byteCount, quint32 bytesPerSecond) override;
+    void ReportReceiveRate(qint64 byteCount, quint32 bytesPerSecond) override;
+
+    TMainForm* const Owner;
+    // Set once the client reported FinishedInfoName / FinishedInfoValue during the current upload;
+    // cleared by TMainForm::FtpUploadFile before each file upload.
+    bool TransferFinished = false;
+
+private:
+    void showTransferEnd(const char* direction);
+};

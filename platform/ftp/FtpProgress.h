@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+
+// Callbacks of one file transfer of an FtpClient (PutFile or GetFile). The client calls them
+// synchronously from inside the transfer, on the thread that started it; an implementation may
+// pump the event queue but must not call the client back. Every default does nothing and never
+// aborts.
+//
+// Information pairs the client reports through ReportInfo:
+//   "SendOnSocketFromSource" / "Finished, success=1"  every byte of the uploaded source has been
+//                                                     sent (also for an empty source)
+//   "SendOnSocketFromSource" / "Finished, success=0"  the source ended early or could not be read
+class FtpProgress {
+public:
+    virtual ~FtpProgress() = default;
+
+    // Asked throughout the transfer; true aborts it.
+    virtual bool AbortCheck() { return false; }
+    // Calls AbortCheck(), stores its answer in *abort when abort is not null, returns it.
+    bool AbortCheck(bool* abort)
+    {
+        const bool answer = AbortCheck();
+        if (abort != nullptr)
+            *abort = answer;
+        return answer;
+    }
+
+    // The percent done (0..100), reported when it changes; true aborts the transfer.
+    virtual bool ReportPercent(int percent)
+    {
+        Q_UNUSED(percent);
+        return false;
+    }
+    // Calls ReportPercent(percent), stores its answer in *abort when abort is not null, returns it.
+    bool ReportPercent(int percent, bool* abort)
+    {
+        const bool answer = ReportPercent(percent);
+        if (abort != nullptr)
+            *abort = answer;
+        return answer;
+    }
+
+    virtual void ReportInfo(const QByteArray& name, const QByteArray& value)
+    {
+        Q_UNUSED(name);
+        Q_UNUSED(value);
+    }
+
+    // A file upload or download completed successfully.
+    virtual void UploadFinished() {}
+    virtual void DownloadFinished() {}
+
+    // Bytes moved so far and the current rate, reported a few times a second.
+    virtual void ReportSendRate(qint64 byteCount, quint32 bytesPerSecond)
+    {
+        Q_UNUSED(byteCount);
+        Q_UNUSED(bytesPerSecond);
+    }
+    virtual void ReportReceiveRate(qint64 byteCount, quint32 bytesPerSecond)
+    {
+        Q_UNUSED(byteCount);
+        Q_UNUSED(bytesPerSecond);
+    }
+};

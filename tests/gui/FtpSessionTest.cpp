@@ -1,0 +1,541 @@
+// The main window's FTP session against the simulated device.
+
+#include "network/Pd_ftp_progress.h"
+#include "platform/ftp/FtpClient.h"
+#include "platform/sleeper/Sleeper.h"
+#include "support/DeviceSimulator.h"
+#include "support/QtPrinters.h"
+#include "support/TestInstallation.h"
+#include "ui_FrmMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+namespace {
+
+const QString password = QStringLiteral("Pw4session");
+
+QJsonObject fault(const QString& type, QJsonObject more = {})
+{
+    more.insert(QStringLiteral("type"), type);
+    return more;
+}
+
+QJsonObject deviceScenario(const QJsonArray& faults = {}, QJsonObject more = {})
+{
+    more.insert(QStringLiteral("user"), QStringLiteral("admin"));
+    more.insert(QStringLiteral("password"), password);
+    more.insert(QStringLiteral("faults"), faults);
+    return more;
+}
+
+// Sleeps a little for real, so that the device's erase moves on, then runs a hook.
+class StepSleeper : public Sleeper {
+public:
+    void Sleep(int milliseconds) override
+    {
+        requested.push_back(milliseconds);
+        QThread::msleep(100);
+        if (afterSleep)
+            afterSleep(requested.size());
+    }
+    std::vector<int> requested;
+    std::function<void(size_t)> afterSleep;
+};
+
+class FtpSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        form->Context.sleeper = sleeper;
+        form->FtpIdleTimeoutMs = 1000;
+        form->FtpShortIdleTimeoutMs = 1000;
+        client.SetConnectTimeoutMs(1500);
+    }
+
+    void startDevice(const QJsonObject& scenario = deviceScenario())
+    {
+        device = std::make_unique<DeviceSimulator>(scenario);
+        ASSERT_TRUE(device->Start()) << device->ErrorText().toStdString();
+        pointAtDevice(*form);
+    }
+
+    void pointAtDevice(TMainForm& window) const
+    {
+        window.ui->edtIPAddress->setText(QStringLiteral("127.0.0.1"));
+        window.ui->edtFTPPort->setText(QString::number(device->Port()));
+        window.ui->edtUserName->setText(QStringLiteral("admin"));
+        window.ui->edtPassword->setText(password);
+    }
+
+    void connectInFolder(const QJsonObject& scenario = deviceScenario(), const QString& folder = QStringLiteral("bin"))
+    {
+        startDevice(scenario);
+        ASSERT_TRUE(form->ConnectFtp(client)) << client.LastErrorText().toStdString();
+        ASSERT_TRUE(client.ChangeRemoteDir(folder));
+        form->ui->redStatus->clear();
+    }
+
+    QString localFile(const QString& name, const QByteArray& content)
+    {
+        const QString path = local.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        return path;
+    }
+
+    // The memo's lines, with the measured transfer time replaced by "<t>".
+    QStringList memoLines() const
+    {
+        static const QRegularExpression time(QStringLiteral("^Transfer Time: \\d+\\.\\d\\d seconds$"));
+        QStringList lines = form->ui->redStatus->toPlainText().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        for (QString& line : lines) {
+            if (time.match(line).hasMatch())
+                line = QStringLiteral("Transfer Time: <t> seconds");
+        }
+        return lines;
+    }
+
+    TestInstallation installation;
+    std::unique_ptr<TMainForm> form = StartForm(installation);
+    std::shared_ptr<StepSleeper> sleeper = std::make_shared<StepSleeper>();
+    std::unique_ptr<DeviceSimulator> device;
+    FtpClient client;
+    MyFtpProgress progress{form.get()};
+    QTemporaryDir local;
+};
+
+const QString stillConnected = QStringLiteral("     Corvane: Still Connected");
+const QString processFinished = QStringLiteral("     Process: SendOnSocketFromSource :-: Finished, success=1");
+const QString noFinalReply = QStringLiteral("     Warning: Didn't get Final Reply");
+const QString transferTime = QStringLiteral("Transfer Time: <t> seconds");
+const QString uploading = QStringLiteral("*** Uploading - BootImage.bin");
+const QString unableToUpload = QStringLiteral("*** ERROR: Unable to upload BootImage.bin");
+
+TEST_F(FtpSessionTest, UploadOutcomes)
+{
+    const struct {
+        const char* name;
+        QJsonArray faults;
+        bool ok;
+        int logins;
+        QStringList lines;
+    } cases[] = {
+        {"226", {}, true, 1, {uploading, stillConnected, processFinished, transferTime}},
+        // libcurl drops the control connection after a timeout: the upload reconnects.
+        {"final reply withheld, link up",
+         {fault("withhold_final_reply")},
+         true,
+         2,
+         {uploading, stillConnected, processFinished, noFinalReply, stillConnected, transferTime}},
+        {"final reply withheld, link closed",
+         {fault("close_after_data")},
+         true,
+         2,
+         {uploading, stillConnected, processFinished, noFinalReply, stillConnected, transferTime}},
+        {"426 after all data",
+         {fault("abort_transfer")},
+         false,
+         1,
+         {uploading, stillConnected, processFinished, stillConnected, unableToUpload,
+          "*** ERROR: 426 Connection closed; transfer aborted.", transferTime}},
+        {"550 Access is denied",
+         {fault("deny", {{"command", "STOR"}})},
+         false,
+         1,
+         {uploading, stillConnected, stillConnected, unableToUpload, "*** ERROR: Insufficient Access Level",
+          "           - Login as a different user or remove configuration lock", "*** ERROR: 550 Access is denied",
+          transferTime}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        form->ShowExtraDetails = true;
+        form->ShowOptionDetails = true;
+        form->ErrorFlags = 0;
+        connectInFolder(deviceScenario(c.faults));
+        form->SetProgress(20);
+        EXPECT_EQ(form->FtpUploadFile(client, progress, true, 30, QStringLiteral("BootImage.bin"),
+                                      localFile(QStringLiteral("image.bin"), QByteArray(200000, 'i'))),
+                  c.ok);
+        EXPECT_EQ(memoLines(), c.lines);
+        EXPECT_EQ(form->ErrorFlags, c.ok ? 0 : int(efCommunication));
+        EXPECT_EQ(form->Progress(), 50);
+        EXPECT_EQ(device->Events("login").size(), size_t(c.logins));
+        EXPECT_EQ(client.CurrentRemoteDir(), QStringLiteral("bin"));
+        EXPECT_EQ(client.Progress(), nullptr);
+        EXPECT_EQ(client.IdleTimeoutMs(), form->FtpIdleTimeoutMs);
+        client.Disconnect();
+    }
+}
+
+TEST_F(FtpSessionTest, WithoutExtraDetailsALostReplyIsSilent)
+{
+    connectInFolder(deviceScenario({fault("close_after_data")}));
+    EXPECT_TRUE(form->FtpUploadFile(client, progress, true, 0, QStringLiteral("BootImage.bin"),
+                                    localFile(QStringLiteral("image.bin"), "abc")));
+    EXPECT_EQ(memoLines(), QStringList{transferTime});
+    EXPECT_TRUE(progress.TransferFinished);
+}
+
+TEST_F(FtpSessionTest, AReconnectGoesBackToTheFolderOfTheUpload)
+{
+    const struct {
+        const char* name;
+        const char* folder;
+        QJsonArray faults;
+        bool ok;
+        const char* folderAfter;
+    } cases[] = {
+        {"C6600_Config_Upload.crf", "config", {fault("close_after_data")}, true, "config"},
+        {"Saved.CRF", "config", {fault("close_after_data")}, true, "config"},
+        {"WebImage.bin", "bin", {fault("close_after_data")}, true, "bin"},
+        {"Other.bin", "config",
+         {fault("close_after_data"), fault("deny", {{"command", "CWD"}, {"name", "bin"}})}, false, ""},
+        {"BootImage.bin", "bin", {fault("close_after_data"), fault("silent_listener", {{"from_session", 2}})}, false,
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        connectInFolder(deviceScenario(c.faults), QString::fromLatin1(c.folder));
+        const QString name = QString::fromLatin1(c.name);
+        EXPECT_EQ(form->FtpUploadFile(client, progress, true, 0, name, localFile(QStringLiteral("f"), "data")), c.ok);
+        EXPECT_EQ(client.CurrentRemoteDir(), QString::fromLatin1(c.folderAfter));
+        EXPECT_EQ(memoLines().contains(QStringLiteral("*** ERROR: Unable to upload ") + name), !c.ok);
+        EXPECT_EQ(device->ReadFile(QString::fromLatin1(c.folder) + QLatin1Char('/') + name), QByteArray("data"));
+        client.Disconnect();
+    }
+}
+
+TEST_F(FtpSessionTest, CancelDuringAnUploadAbortsIt)
+{
+    connectInFolder(deviceScenario({fault("slow_transfer", {{"bytes_per_second", 200000}})}));
+    form->SetProgress(10);
+    QTimer::singleShot(300, form.get(), [this] { form->btnCancelClick(); });
+    // Larger than what the socket buffers swallow at once, so that data is still to go at the cancel.
+    EXPECT_FALSE(form->FtpUploadFile(client, progress, true, 5, QStringLiteral("BootImage.bin"),
+                                     localFile(QStringLiteral("image.bin"), QByteArray(24'000'000, 'c'))));
+    const QStringList lines = memoLines();
+    EXPECT_THAT(lines, Contains(QStringLiteral("*** Process Cancelled")));
+    EXPECT_THAT(lines, Contains(unableToUpload));
+    EXPECT_EQ(lines.last(), transferTime);
+    EXPECT_FALSE(progress.TransferFinished);
+    EXPECT_EQ(form->Progress(), 15);
+}
+
+TEST_F(FtpSessionTest, TriggerUploads)
+{
+    const struct {
+        const char* name;
+        QJsonArray faults;
+        int lastResult;
+        bool ok;
+        bool stored;
+    } cases[] = {
+        {"sent", {}, 0, true, true},
+        {"refused by the device", {fault("deny", {{"command", "STOR"}, {"name", "ExecuteBootLoad.M4"}})}, 0, true, false},
+        {"final reply withheld", {fault("withhold_final_reply")}, 0, true, true},
+        {"cancelled", {}, ResultCancelled, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        connectInFolder(deviceScenario(c.faults));
+        form->LastResult = c.lastResult;
+        form->ErrorFlags = 0;
+        form->ui->edProgress->setText(QStringLiteral("before"));
+        form->SetProgress(10);
+        EXPECT_EQ(form->FtpUploadFile(client, progress, false, 25, QStringLiteral("ExecuteBootLoad.M4"),
+                                      local.filePath(QStringLiteral("never read"))),
+                  c.ok);
+        EXPECT_EQ(device->ReadFile(QStringLiteral("bin/ExecuteBootLoad.M4")), c.stored ? QByteArray(" ") : QByteArray());
+        EXPECT_EQ(memoLines(), QStringList()) << "no error, no transfer time";
+        EXPECT_EQ(form->ErrorFlags, 0);
+        EXPECT_EQ(form->Progress(), 35);
+        EXPECT_EQ(form->ui->edProgress->text(), QStringLiteral("before"));
+        EXPECT_EQ(client.IdleTimeoutMs(), form->FtpIdleTimeoutMs);
+        client.Disconnect();
+    }
+}
+
+TEST_F(FtpSessionTest, Downloads)
+{
+    connectInFolder();
+    form->SetProgress(40);
+    const QString copy = local.filePath(QStringLiteral("SysInfo.txt"));
+    ASSERT_TRUE(form->FtpDownloadFile(client, progress, 15, QStringLiteral("SysInfo.txt"), copy));
+    QFile file(copy);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), device->ReadFile(QStringLiteral("bin/SysInfo.txt")));
+    EXPECT_EQ(form->ui->edProgress->text(), QStringLiteral("Download"));
+    EXPECT_EQ(form->ui->edRetryProgress->text(), QStringLiteral("Done"));
+    EXPECT_EQ(form->Progress(), 55);
+    EXPECT_EQ(client.Progress(), nullptr);
+    EXPECT_EQ(client.IdleTimeoutMs(), form->FtpIdleTimeoutMs);
+    EXPECT_EQ(memoLines(), QStringList());
+
+    const QString missing = local.filePath(QStringLiteral("Missing.crf"));
+    EXPECT_FALSE(form->FtpDownloadFile(client, progress, 15, QStringLiteral("Missing.crf"), missing));
+    EXPECT_EQ(memoLines(), (QStringList{QStringLiteral("*** ERROR: Unable to download Missing.crf"),
+                                        QStringLiteral("*** ERROR: Unable to download ") + missing}));
+    EXPECT_EQ(form->ErrorFlags, int(efCommunication));
+    EXPECT_FALSE(QFile::exists(missing));
+
+    form->LastResult = ResultCancelled;
+    EXPECT_FALSE(form->FtpDownloadFile(client, progress, 15, QStringLiteral("SysInfo.txt"), copy));
+}
+
+// The erase wait from the device's marker entries.
+TEST_F(FtpSessionTest, EraseWait)
+{
+    const struct {
+        const char* name;
+        QJsonArray faults;
+        bool deleteFirst;
+        bool alreadyErased;
+        bool noWait;
+        bool eraseOnly;
+        size_t cancelAtSleep;  // 0: never
+        bool ok;
+        bool sleeps;           // polled at least once more after a sleep
+        std::vector<int> bar;  // percents that may show; empty: the bar keeps 7
+    } cases[] = {
+        {"already erased: no listing", {}, true, true, false, false, 0, true, false, {}},
+        {"erasing entries count up, then erased", {}, true, false, false, false, 0, true, true, {0, 25, 50, 75}},
+        {"neither entry listed", {}, false, false, false, false, 0, true, false, {}},
+        {"failed listing", {fault("fail_listing", {{"folder", "bin"}})}, true, false, false, false, 0, true, false, {}},
+        {"erase only and no wait", {}, true, false, true, true, 0, true, false, {}},
+        {"no wait alone waits", {}, true, false, true, false, 0, true, true, {0, 25, 50, 75}},
+        {"erase only alone waits", {}, true, false, false, true, 0, true, true, {0, 25, 50, 75}},
+        {"progress that is not digits", {fault("bad_erase_progress", {{"name", "BootImage"}})}, true, false, false,
+         false, 0, true, true, {}},
+        {"never ends until cancelled", {fault("erase_never_ends", {{"name", "BootImage"}})}, true, false, false,
+         false, 3, false, true, {0, 25, 50, 75}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        connectInFolder(deviceScenario(c.faults, {{"erase_seconds", 0.6}, {"erase_steps", 4}}));
+        if (c.deleteFirst) {
+            ASSERT_TRUE(client.DeleteRemoteFile(QStringLiteral("BootImage.bin")));
+        }
+        form->LastResult = 0;
+        form->SetProgress(7);
+        std::vector<int> bar;
+        const auto watch = QObject::connect(form->ui->ProgressBar, &QProgressBar::valueChanged,
+                                            [&bar](int value) { bar.push_back(value); });
+        sleeper->requested.clear();
+        size_t listingsAtCancel = 0;
+        sleeper->afterSleep = [&](size_t count) {
+            if (count == c.cancelAtSleep) {
+                listingsAtCancel = device->Events(QStringLiteral("list")).size();
+                QTimer::singleShot(0, form.get(), [this] { form->btnCancelClick(); });
+            }
+        };
+
+        EXPECT_EQ(form->EraseWait(client, c.alreadyErased, QStringLiteral("BootImage_Erasing_"),
+                                  QStringLiteral("BootImage_Erased"), c.noWait, c.eraseOnly),
+                  c.ok);
+        QObject::disconnect(watch);
+        EXPECT_EQ(form->ui->edProgress->text(), QStringLiteral("Erasing"));
+        EXPECT_EQ(form->ui->edRetryProgress->text(), c.ok ? QStringLiteral("Done") : QStringLiteral("Failed"));
+        EXPECT_EQ(!sleeper->requested.empty(), c.sleeps);
+        for (int milliseconds : sleeper->requested) {
+            EXPECT_EQ(milliseconds, 1000);
+        }
+        const size_t listings = sleeper->requested.size() + (c.alreadyErased || !c.ok ? 0 : 1);
+        if (c.faults.isEmpty() || c.cancelAtSleep > 0) {
+            EXPECT_EQ(device->Events(QStringLiteral("list")).size(), listings) << "one listing per poll";
+        }
+        if (c.cancelAtSleep > 0) {
+            EXPECT_EQ(sleeper->requested.size(), c.cancelAtSleep) << "stops right after the sleep it was cancelled in";
+            EXPECT_EQ(device->Events(QStringLiteral("list")).size(), listingsAtCancel);
+        }
+        for (int value : bar) {
+            EXPECT_THAT(c.bar, Contains(value));
+        }
+        if (c.sleeps && !c.bar.empty()) {
+            EXPECT_FALSE(bar.empty());
+        }
+        client.Disconnect();
+    }
+}
+
+TEST_F(FtpSessionTest, ConnectFailuresGiveTheReasonText)
+{
+    const struct {
+        const char* name;
+        QJsonArray faults;
+        const char* password;  // nullptr: the right one
+        bool closedPort;
+        const char* text;
+    } cases[] = {
+        {"closed port", {}, nullptr, true, "Connect Rejected"},
+        {"wrong password", {}, "wrong", false, "Login failure"},
+        {"silent listener", {fault("silent_listener")}, nullptr, false, "Connected, but failed to receive greeting"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startDevice(deviceScenario(c.faults));
+        if (c.password != nullptr)
+            form->ui->edtPassword->setText(QString::fromLatin1(c.password));
+        if (c.closedPort)
+            device->Stop();
+        form->ui->redStatus->clear();
+        EXPECT_FALSE(form->ConnectFtp(client));
+        EXPECT_EQ(TMainForm::FtpConnectFailText(client.ConnectFailReason()), QString::fromLatin1(c.text));
+        EXPECT_EQ(memoLines(), QStringList()) << "the caller reports a failed connect";
+        EXPECT_THAT(client.LastErrorText().toStdString(), Not(HasSubstr(password.toStdString())));
+    }
+}
+
+TEST_F(FtpSessionTest, ConnectAppliesTheWindowAndTheFtpSettings)
+{
+    const struct {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> ftpKeys;
+        bool passiveBox;
+        bool extraDetails;
+        bool useHostAddr;
+        bool epsv;
+    } cases[] = {
+        {"defaults", {}, false, false, true, false},
+        {"extra keys ignored", {{"PassiveUseHostAddr", "0"}, {"PassiveUseEpsv", "1"}}, true, true, true, false},
+        {"extra keys applied",
+         {{"UseExtraSettings", "1"}, {"PassiveUseHostAddr", "0"}, {"PassiveUseEpsv", "1"}},
+         true, false, false, true},
+        {"extra settings with their defaults", {{"UseExtraSettings", "1"}}, false, true, true, false},
+    };
+    startDevice();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestInstallation fresh;
+        const auto window = StartForm(fresh);
+        for (const auto& [key, value] : c.ftpKeys)
+            window->WriteSetting(QStringLiteral("FTP"), QString::fromLatin1(key), QString::fromLatin1(value));
+        pointAtDevice(*window);
+        window->ui->cbxUsePassiveMode->setChecked(c.passiveBox);
+        window->ShowExtraDetails = c.extraDetails;
+        FtpClient session;
+        ASSERT_TRUE(window->ConnectFtp(session));
+        EXPECT_EQ(session.Hostname(), QStringLiteral("127.0.0.1"));
+        EXPECT_EQ(session.Port(), device->Port());
+        EXPECT_EQ(session.Passive(), c.passiveBox);
+        EXPECT_EQ(session.KeepSessionLog(), c.extraDetails);
+        EXPECT_EQ(session.PassiveUseHostAddr(), c.useHostAddr);
+        EXPECT_EQ(session.UseEpsv(), c.epsv);
+    }
+}
+
+TEST_F(FtpSessionTest, ActiveAndPassiveUploads)
+{
+    const struct {
+        const char* name;
+        bool passive;
+        bool useExtraSettings;
+        bool ok;
+    } cases[] = {
+        {"active", false, false, true},
+        {"passive", true, false, true},
+        // The device names a wrong address in its PASV reply: followed only when the extra settings say so.
+        {"passive, PASV address followed", true, true, false},
+    };
+    startDevice(deviceScenario({fault("wrong_pasv_address")}));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestInstallation fresh;
+        const auto window = StartForm(fresh);
+        window->FtpIdleTimeoutMs = 1000;
+        window->WriteSettingBool(QStringLiteral("FTP"), QStringLiteral("UseExtraSettings"), c.useExtraSettings);
+        window->WriteSettingBool(QStringLiteral("FTP"), QStringLiteral("PassiveUseHostAddr"), false);
+        window->ui->cbxUsePassiveMode->setChecked(c.passive);
+        pointAtDevice(*window);
+        MyFtpProgress callbacks(window.get());
+        FtpClient session;
+        ASSERT_TRUE(window->ConnectFtp(session));
+        ASSERT_TRUE(session.ChangeRemoteDir(QStringLiteral("bin")));
+        const QByteArray content = QByteArray("image sent ") + c.name;
+        EXPECT_EQ(window->FtpUploadFile(session, callbacks, true, 0, QStringLiteral("WebImage.bin"),
+                                        localFile(QStringLiteral("web"), content)),
+                  c.ok);
+        EXPECT_EQ(device->ReadFile(QStringLiteral("bin/WebImage.bin")) == content, c.ok);
+    }
+}
+
+TEST_F(FtpSessionTest, ConsoleModeAnnouncesTheConnect)
+{
+    startDevice();
+    form->ConsoleMode = true;
+    ASSERT_TRUE(form->ConnectFtp(client));
+    EXPECT_EQ(installation.console->written, QByteArray("\nAttempting to connect to: 127.0.0.1\n\n"));
+}
+
+TEST_F(FtpSessionTest, AConnectedClientIsDisconnectedFirst)
+{
+    startDevice();
+    ASSERT_TRUE(form->ConnectFtp(client));
+    ASSERT_TRUE(client.ChangeRemoteDir(QStringLiteral("bin")));
+    ASSERT_TRUE(form->ConnectFtp(client));
+    EXPECT_EQ(client.CurrentRemoteDir(), QString());
+    ASSERT_TRUE(device->WaitForEvents(QStringLiteral("disconnect")));
+    EXPECT_EQ(device->Events(QStringLiteral("login")).size(), 2u);
+}
+
+TEST_F(FtpSessionTest, DetermineSettingsIsLoggedBeforeTheConnect)
+{
+    form->WriteSettingBool(QStringLiteral("Debug"), QStringLiteral("DetermineSettings"), true);
+    startDevice();
+    form->ui->redStatus->clear();
+    ASSERT_TRUE(form->ConnectFtp(client));
+    EXPECT_TRUE(client.IsConnected());
+    const QString memo = form->ui->redStatus->toPlainText();
+    EXPECT_TRUE(memo.startsWith(QStringLiteral("Host: 127.0.0.1"))) << memo.toStdString();
+    EXPECT_THAT(memo.toStdString(), HasSubstr("Passive mode (PASV): works"));
+    EXPECT_THAT(memo.toStdString(), Not(HasSubstr(password.toStdString())));
+}
+
+TEST_F(FtpSessionTest, TheSessionLogHidesThePassword)
+{
+    form->ShowExtraDetails = true;
+    connectInFolder(deviceScenario({fault("deny", {{"command", "STOR"}})}));
+    EXPECT_FALSE(form->FtpUploadFile(client, progress, true, 0, QStringLiteral("BootImage.bin"),
+                                     localFile(QStringLiteral("image.bin"), "image")));
+    const QString log = client.SessionLog();
+    EXPECT_THAT(log.toStdString(), HasSubstr("PASS ****"));
+    EXPECT_THAT(log.toStdString(), HasSubstr("550 Access is denied"));
+    EXPECT_THAT(log.toStdString(), Not(HasSubstr(password.toStdString())));
+    EXPECT_THAT(form->ui->redStatus->toPlainText().toStdString(), Not(HasSubstr(password.toStdString())));
+
+    QTemporaryDir folder;
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder.path()));
+    EXPECT_TRUE(TMainForm::SaveSessionLog(log));
+    QDir::setCurrent(previous);
+    QFile saved(folder.filePath(QStringLiteral("sessionLog.txt")));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    EXPECT_EQ(QString::fromLatin1(saved.readAll()), log);
+}
+
+TEST_F(FtpSessionTest, ConnectionStateLines)
+{
+    connectInFolder();
+    form->LogConnectionState(client);
+    client.Disconnect();
+    form->LogConnectionState(client);
+    EXPECT_EQ(memoLines(), (QStringList{stillConnected, QStringLiteral("     Corvane: Not Connected")}));
+}
+
+} // namespace

@@ -1,0 +1,111 @@
+#include "support/DeviceSimulator.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QThread>
+
+namespace {
+
+const QString python = QStringLiteral("/usr/bin/python3");
+
+} // namespace
+
+DeviceSimulator::DeviceSimulator(const QJsonObject& scenario) : scenario(scenario) {}
+
+DeviceSimulator::~DeviceSimulator()
+{
+    Stop();
+}
+
+bool DeviceSimulator::Start(int timeoutMs)
+{
+    const QString scenarioPath = dir.filePath(QStringLiteral("scenario.json"));
+    QFile scenarioFile(scenarioPath);
+    if (!dir.isValid() || !scenarioFile.open(QIODevice::WriteOnly)) {
+        errorText = QStringLiteral("cannot write the scenario file");
+        return false;
+    }
+    scenarioFile.write(QJsonDocument(scenario).toJson());
+    scenarioFile.close();
+    QDir(dir.path()).mkpath(QStringLiteral("root"));
+
+    process.setProgram(python);
+    process.setArguments({QStringLiteral(QUILLMARK_SIM_DIR "/device_sim.py"), QStringLiteral("--scenario"),
+                          scenarioPath, QStringLiteral("--events"), dir.filePath(QStringLiteral("events.jsonl")),
+                          QStringLiteral("--root"), dir.filePath(QStringLiteral("root"))});
+    process.start();
+    QDeadlineTimer deadline(timeoutMs);
+    while (process.state() != QProcess::NotRunning && !process.canReadLine() && !deadline.hasExpired())
+        process.waitForReadyRead(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
+    const QByteArray line = process.canReadLine() ? process.readLine().trimmed() : QByteArray();
+    if (line.startsWith("PORT ")) {
+        port = line.mid(5).toInt();
+        if (port > 0)
+            return true;
+    }
+    errorText = QStringLiteral("the device simulator did not start (%1): %2")
+                    .arg(QString::fromUtf8(line), QString::fromUtf8(process.readAllStandardError()));
+    Stop();
+    return false;
+}
+
+void DeviceSimulator::Stop()
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.closeWriteChannel();
+    process.terminate();  // the simulator shuts down cleanly on SIGTERM
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(3000);
+    }
+}
+
+QString DeviceSimulator::FilePath(const QString& relativePath) const
+{
+    return dir.filePath(QStringLiteral("root/") + relativePath);
+}
+
+QByteArray DeviceSimulator::ReadFile(const QString& relativePath) const
+{
+    QFile file(FilePath(relativePath));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+std::vector<QJsonObject> DeviceSimulator::Events() const
+{
+    std::vector<QJsonObject> events;
+    QFile log(dir.filePath(QStringLiteral("events.jsonl")));
+    if (!log.open(QIODevice::ReadOnly))
+        return events;
+    while (!log.atEnd()) {
+        const QByteArray line = log.readLine();
+        if (!line.endsWith('\n'))
+            break;  // still being written
+        events.push_back(QJsonDocument::fromJson(line).object());
+    }
+    return events;
+}
+
+std::vector<QJsonObject> DeviceSimulator::Events(const QString& kind) const
+{
+    std::vector<QJsonObject> selected;
+    for (const QJsonObject& event : Events()) {
+        if (event.value(QStringLiteral("event")).toString() == kind)
+            selected.push_back(event);
+    }
+    return selected;
+}
+
+bool DeviceSimulator::WaitForEvents(const QString& kind, size_t count, int timeoutMs) const
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (Events(kind).size() < count) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
