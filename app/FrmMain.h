@@ -120,6 +120,13 @@ public:
     virtual void FlashViaAdapter();              // direct/AdapterFlash.cpp
     virtual void UploadRunFile();                // direct/RunFileUpload.cpp
 
+    // ---- Network upload run (network/UploadRun.cpp and its sections) ----
+    // Converts the archive named in the file field into a configuration restore file beside it.
+    bool ConvertArchiveToConfiguration();
+    // Whether the last network upload run's transfer part succeeded (read by the outer run after
+    // its nested configuration restore).
+    bool LastUploadOk = false;
+
     // ---- Command-line driver (app/CommandLine.cpp) ----
     bool RunCommandLine();
     static QString StripModelPrefix(const QString& text);
@@ -198,6 +205,8 @@ public:
     bool DetermineTarget(Target& target);
     static void ParseSysInfo(const QStringList& lines, Target& target);
     void btnVerifyClick();
+    void showSystemInformation(const QStringList& lines);
+    void showVerificationFailure();
     // The lines of a downloaded "SysInfo.txt": a byte-order mark selects the encoding, otherwise the
     // locale's; CR LF, LF and a lone CR each end a line.
     static QStringList SysInfoLines(const QByteArray& content);

@@ -30,9 +30,6 @@ QString trimmedValue(QStringView text)
 
 } // namespace
 
-bool TMainForm::ReadSysInfo(QStringList&) { return false; }
-bool TMainForm::DetermineTarget(Target&) { return false; }
-
 void TMainForm::ParseSysInfo(const QStringList& lines, Target& target)
 {
     for (const QString& line : lines) {
@@ -43,8 +40,6 @@ void TMainForm::ParseSysInfo(const QStringList& lines, Target& target)
     }
     target.IsG1 = false;
 }
-
-void TMainForm::btnVerifyClick() {}
 
 QStringList TMainForm::SysInfoLines(const QByteArray& content)
 {

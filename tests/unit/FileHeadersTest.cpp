@@ -1,4 +1,4 @@
-#include "HeaderFixtures.h"
+#include "support/HeaderFixtures.h"
 #include "network/FileHeaders.h"
 
 #include <QProcess>
