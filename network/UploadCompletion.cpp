@@ -98,7 +98,7 @@ bool UploadRun::restoreConfiguration()
     const QString restoreCopy = workFile(ConfigUploadName + QStringLiteral("_Tmp.crf"));
     // The nested run clears the work folder's configuration files; this copy outlives it.
     replaceFile(configUploadCopy(), restoreCopy);
-    replaceFile(configUploadCopy(), keptConfigCopy());
+    keptCopyMade = replaceFile(configUploadCopy(), keptConfigCopy());
     ui.edFlashFile->setText(restoreCopy);
     form.SetProgress(0);
     form.ResetWaitCount = plan.TriggerCount + 1;

@@ -118,5 +118,6 @@ void UploadRun::cleanUp()
         QFile::remove(configUploadCopy());
         QFile::remove(workFile(ConfigUploadName + QStringLiteral("_Tmp.crf")));
     }
-    QFile::remove(keptConfigCopy());
+    if (keptCopyMade)
+        QFile::remove(keptConfigCopy());
 }

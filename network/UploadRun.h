@@ -115,6 +115,7 @@ private:
     bool configurationUploaded = false;
     bool configurationDelivered = false;
     bool configurationSaved = false;
+    bool keptCopyMade = false;
     QString imageFile;
     QString erasedEntry;
     QString erasingPrefix;

@@ -1,0 +1,636 @@
+// The network upload run against the simulated device: preparation, transfer, reset wait,
+// verification, configuration restore and clean-up.
+
+#include "app/ComboValues.h"
+#include "platform/sleeper/Sleeper.h"
+#include "support/DeviceSimulator.h"
+#include "support/HeaderFixtures.h"
+#include "support/TestInstallation.h"
+#include "ui_FrmMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <QThread>
+#include <QTimer>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsSupersetOf;
+using ::testing::Not;
+
+namespace {
+
+const QString password = QStringLiteral("Run_pw7");
+
+// Sleeps a short real time, so that the device's erase and reset move on, then runs a hook.
+class ShortSleeper : public Sleeper {
+public:
+    void Sleep(int milliseconds) override
+    {
+        ++calls;
+        QThread::msleep(static_cast<unsigned long>(std::min(milliseconds, realMilliseconds)));
+        if (afterSleep)
+            afterSleep(calls);
+    }
+    int calls = 0;
+    int realMilliseconds = 40;
+    std::function<void(int)> afterSleep;
+};
+
+QJsonObject fault(const QString& type, QJsonObject more = {})
+{
+    more.insert(QStringLiteral("type"), type);
+    return more;
+}
+
+class UploadRunTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        installation.installDocuments();
+        // The reset wait: eight short passes, long enough for the simulated restart.
+        installation.writeFile("Quillmark.ini", "[Default]\nC6x00ResetTimeout=8\n");
+        QDir().mkpath(installation.path("fw"));
+    }
+
+    QJsonObject scenario(QJsonObject more = {}) const
+    {
+        auto set = [&](const char* key, const QJsonValue& value) {
+            if (!more.contains(QLatin1String(key)))
+                more.insert(QLatin1String(key), value);
+        };
+        set("user", "admin");
+        set("password", password);
+        set("erase_seconds", 0.1);
+        set("erase_steps", 2);
+        set("reset_delay", 0.05);
+        set("reset_downtime", 0.15);
+        return more;
+    }
+
+    void startDevice(const QJsonObject& deviceScenario)
+    {
+        device = std::make_unique<DeviceSimulator>(deviceScenario);
+        ASSERT_TRUE(device->Start()) << device->ErrorText().toStdString();
+    }
+
+    // A main window with the model chosen and pointed at the device.
+    void startForm(int modelId, const QString& file)
+    {
+        form = StartForm(installation);
+        form->Context.sleeper = sleeper;
+        form->FtpIdleTimeoutMs = 2000;
+        form->FtpShortIdleTimeoutMs = 2000;
+        SetComboValue(form->ui->cbCorvaneType, QString::number(modelId));
+        form->cbCorvaneTypeChange();
+        form->ui->edtIPAddress->setText("127.0.0.1");
+        form->ui->edtFTPPort->setText(QString::number(device->Port()));
+        form->ui->edtUserName->setText("admin");
+        form->ui->edtPassword->setText(password);
+        form->ui->edFlashFile->setText(file);
+    }
+
+    QString writeImage(const QString& name, float version, int32_t modelId)
+    {
+        const QString path = installation.path("fw/" + name);
+        EXPECT_TRUE(fixtures::writeFile(path, fixtures::imageBytes(version, modelId, fixtures::patternBody(4000))));
+        return path;
+    }
+    QString writeConfig(const QString& name, const QByteArray& model, const QByteArray& version)
+    {
+        const QString path = installation.path("fw/" + name);
+        EXPECT_TRUE(fixtures::writeFile(path, fixtures::configBytes(model, version)));
+        return path;
+    }
+    void installRegisterMap(int versionCode) const
+    {
+        installation.writeFile(QString("Registers/C6x00_FR%1.so").arg(versionCode), "map");
+    }
+
+    void run() { form->btnBeginClick(form->ui->btnBegin); }
+
+    // The memo's lines with measured transfer times replaced by "<t>".
+    QStringList memo() const
+    {
+        static const QRegularExpression time(QStringLiteral("^Transfer Time: \\d+\\.\\d\\d (seconds|minutes)$"));
+        QStringList lines = form->ui->redStatus->toPlainText().split(QLatin1Char('\n'));
+        for (QString& line : lines) {
+            if (time.match(line).hasMatch())
+                line = QStringLiteral("Transfer Time: <t>");
+        }
+        return lines;
+    }
+    // "folder/name" of every stored file, in order.
+    QStringList stored() const
+    {
+        QStringList names;
+        for (const QJsonObject& event : device->Events("stor"))
+            names.append(event["folder"].toString() + "/" + event["name"].toString());
+        return names;
+    }
+    QStringList deleted() const
+    {
+        QStringList names;
+        for (const QJsonObject& event : device->Events("dele"))
+            names.append(event["folder"].toString() + "/" + event["name"].toString());
+        return names;
+    }
+    QStringList workFiles() const { return QDir(form->WorkFolder).entryList(QDir::Files); }
+    QString caption() const { return form->ui->gbxResults->title(); }
+
+    TestInstallation installation;
+    std::shared_ptr<ShortSleeper> sleeper = std::make_shared<ShortSleeper>();
+    std::unique_ptr<DeviceSimulator> device;
+    std::unique_ptr<TMainForm> form;
+};
+
+
+const QString begin = QStringLiteral("Connected: 127.0.0.1");
+const QStringList cancelLines = {"*** Process Cancelled", "\tFirmware may not be properly loaded and device may not run",
+                                 "\tReload firmware again"};
+
+QStringList systemInformation(const QString& version)
+{
+    return {"System Information - 127.0.0.1", QString(34, '='), "", "Model Name: C6600-G1", "M4 Firmware: " + version,
+            "Model CodeID: 66000001", QString(34, '=')};
+}
+
+TEST_F(UploadRunTest, FirmwareWithTheBuiltInPlan)
+{
+    startDevice(scenario());
+    const QString image = writeImage("C6600_2152.BIN", 2.152f, 0x66000001);
+    startForm(4, image);
+    run();
+
+    QStringList expected = {begin,
+                            "Downloading Current Configuration Restore file",
+                            "Checking for existing Firmware binary",
+                            "Erasing existing Firmware binary",
+                            "Uploading Firmware binary",
+                            "Transfer Time: <t>",
+                            "Valid Firmware File Uploaded",
+                            "Configuring Options",
+                            "Valid Firmware Options Set",
+                            "Corvane Resetting",
+                            "Disconnected",
+                            "",
+                            "Waiting to verify version.",
+                            ""};
+    expected += systemInformation("2.152");
+    expected += QStringList{"", "Firmware flash complete - verify version above"};
+    EXPECT_EQ(memo(), expected);
+    EXPECT_EQ(stored(), (QStringList{"/bin/BootImage.bin", "/bin/ExecuteBootLoad.M4", "/bin/ExecuteBootLoad.WEB",
+                                     "/bin/ExecuteBootLoad.BLD", "/bin/ExecuteBootLoad.ALE", "/bin/ExecuteBootLoad.AIC",
+                                     "/bin/ExecuteBootLoad.ARF", "/bin/ExecuteBootLoad.AAC", "/bin/SoftReset.exe"}));
+    EXPECT_EQ(device->Events("mask").back()["entry"].toString(), "UpdateFlags_09800D80");
+    ASSERT_EQ(device->Events("reset").size(), 1u);
+    EXPECT_TRUE(device->Events("reset").front()["installed_firmware"].toBool());
+    EXPECT_EQ(caption(), " Upload Status - Done ");
+    EXPECT_EQ(form->ErrorFlags, 0);
+    EXPECT_EQ(form->Progress(), 100);
+    EXPECT_EQ(installation.sound->played.last(), "SystemExclamation");
+    EXPECT_TRUE(form->ui->redReminder->toPlainText().contains("Browser to the Corvane's IP Address to set Date/Time"));
+    EXPECT_FALSE(form->ui->btnCancel->isEnabled());
+    EXPECT_EQ(form->ui->btnBegin->text(), "&Begin");
+    EXPECT_EQ(form->ui->edFlashFile->text(), image);
+    EXPECT_TRUE(workFiles().isEmpty()) << workFiles().join(' ').toStdString();
+}
+
+TEST_F(UploadRunTest, OlderFirmwareSendsSixTriggersInEqualSteps)
+{
+    startDevice(scenario({{"firmware_version", "1.900"}}));
+    startForm(4, writeImage("C6600_1900.BIN", 1.9f, 0x66000001));
+    QList<int> percents;
+    QObject::connect(form->ui->ProgressBar, &QProgressBar::valueChanged, [&](int value) { percents.append(value); });
+    run();
+
+    EXPECT_EQ(stored(), (QStringList{"/bin/BootImage.bin", "/bin/ExecuteBootLoad.M4", "/bin/ExecuteBootLoad.WEB",
+                                     "/bin/ExecuteBootLoad.BLD", "/bin/ExecuteBootLoad.ALE", "/bin/ExecuteBootLoad.AIC",
+                                     "/bin/ExecuteBootLoad.ARF", "/bin/SoftReset.exe"}));
+    const QList<int> triggerSteps = {0, 14, 28, 42, 56, 70, 84};
+    EXPECT_NE(std::search(percents.begin(), percents.end(), triggerSteps.begin(), triggerSteps.end()), percents.end());
+    EXPECT_THAT(memo(), Contains("Valid Firmware Options Set"));  // UpdateFlags_09800D00
+    EXPECT_EQ(form->ErrorFlags, 0);
+}
+
+TEST_F(UploadRunTest, SecondGenerationImageSendsTheAaoTrigger)
+{
+    startDevice(scenario({{"model_name", "C6700-G2"}, {"model_code_id", "67000002"}}));
+    startForm(13, writeImage("C6700_2152.BIN", 2.152f, 0x67000002));
+    run();
+
+    EXPECT_THAT(stored(), Contains("/bin/ExecuteBootLoad.AAO"));
+    EXPECT_THAT(stored(), Not(Contains("/bin/ExecuteBootLoad.AAC")));
+    QStringList downloaded;
+    for (const QJsonObject& event : device->Events("retr"))
+        downloaded.append(event["folder"].toString() + "/" + event["name"].toString());
+    EXPECT_THAT(downloaded, Contains("/config/Config_Current.crf"));
+    EXPECT_THAT(memo(), Contains("Valid Firmware Options Set"));
+    EXPECT_EQ(form->ErrorFlags, 0);
+}
+
+TEST_F(UploadRunTest, TheConvertedConfigurationGoesUpWithTheFirmware)
+{
+    installRegisterMap(2100);
+    startDevice(scenario({{"config_version", "2.100"}}));
+    startForm(4, writeImage("C6600_2152.BIN", 2.152f, 0x66000001));
+    run();
+
+    EXPECT_THAT(memo(), IsSupersetOf({QString("Upgrading Current Configuration Restore to firmware 2.152"),
+                                      QString("Erasing existing Uploaded Configuration Restore binary"),
+                                      QString("Uploading Configuration Restore binary"),
+                                      QString("Valid Upgraded Configuration File Uploaded"),
+                                      QString("Valid Firmware Options Set")}));
+    const QStringList files = stored();
+    ASSERT_GE(files.size(), 3);
+    EXPECT_EQ(files.mid(0, 2), (QStringList{"/bin/BootImage.bin", "/config/C6600_Config_Upload.crf"}));
+    EXPECT_EQ(files.mid(files.size() - 2), (QStringList{"/config/ExecuteBootLoad.CFG", "/bin/SoftReset.exe"}));
+    EXPECT_EQ(device->Events("mask").back()["entry"].toString(), "UpdateFlags_09800DA0");
+    EXPECT_TRUE(device->Events("reset").front()["installed_config"].toBool());
+    EXPECT_EQ(device->Events("reset").front()["config_version"].toString(), "2.152");
+    EXPECT_EQ(form->ErrorFlags, 0);
+}
+
+TEST_F(UploadRunTest, WithoutTheRegisterMapTheFirmwareGoesUpAlone)
+{
+    startDevice(scenario({{"config_version", "2.100"}}));
+    startForm(4, writeImage("C6600_2152.BIN", 2.152f, 0x66000001));
+    run();
+    EXPECT_THAT(memo(), IsSupersetOf({QString("Warning: Unable to upgrade configuration."),
+                                      QString("         Firmware version 2.100 is not supported.")}));
+    EXPECT_THAT(stored(), Not(Contains("/config/C6600_Config_Upload.crf")));
+    EXPECT_EQ(form->ErrorFlags, 0);
+}
+
+TEST_F(UploadRunTest, ARestoreAfterInstallRunsNestedThroughBegin)
+{
+    installRegisterMap(1900);
+    startDevice(scenario({{"config_version", "1.900"}}));
+    const QString image = writeImage("C6600_2152.BIN", 2.152f, 0x66000001);
+    startForm(4, image);
+    QStringList filesDuringWaits;
+    sleeper->afterSleep = [&](int) { filesDuringWaits.append(form->ui->edFlashFile->text()); };
+    run();
+
+    const QString restoreCopy = form->WorkFolder + "C6600_Config_Upload_Tmp.crf";
+    EXPECT_THAT(filesDuringWaits, Contains(restoreCopy));
+    EXPECT_EQ(form->ui->edFlashFile->text(), image);
+    // The firmware went up without its configuration; the nested run sent it after the restart.
+    EXPECT_EQ(stored(), (QStringList{"/bin/BootImage.bin", "/bin/ExecuteBootLoad.M4", "/bin/ExecuteBootLoad.WEB",
+                                     "/bin/ExecuteBootLoad.BLD", "/bin/ExecuteBootLoad.ALE", "/bin/ExecuteBootLoad.AIC",
+                                     "/bin/ExecuteBootLoad.ARF", "/bin/ExecuteBootLoad.AAC", "/bin/SoftReset.exe",
+                                     "/config/C6600_Config_Upload.crf", "/config/ExecuteBootLoad.CFG",
+                                     "/bin/SoftReset.exe"}));
+    ASSERT_EQ(device->Events("reset").size(), 2u);
+    EXPECT_TRUE(device->Events("reset").back()["installed_config"].toBool());
+    EXPECT_EQ(device->Events("reset").back()["config_version"].toString(), "2.152");
+    // The nested run cleared the memo: its own log is what remains.
+    EXPECT_THAT(memo(), Contains("Checking for existing Configuration Restore binary"));
+    EXPECT_EQ(caption(), " Upload Status - Done ");
+    EXPECT_EQ(form->ErrorFlags, 0);
+    EXPECT_EQ(installation.sound->played.last(), "SystemExclamation");
+    EXPECT_TRUE(workFiles().isEmpty()) << workFiles().join(' ').toStdString();
+    EXPECT_EQ(form->ResetWaitCount, 0);
+}
+
+TEST_F(UploadRunTest, ResetWaitLengthFollowsTheTriggerCount)
+{
+    // No stored timeout: 40 one-second passes per trigger; the nested run waits for one more.
+    installation.writeFile("Quillmark.ini", "");
+    installRegisterMap(1900);
+    startDevice(scenario({{"config_version", "1.900"}, {"reset_delay", 0.02}, {"reset_downtime", 0.05}}));
+    startForm(4, writeImage("C6600_2152.BIN", 2.152f, 0x66000001));
+    sleeper->realMilliseconds = 1;
+    // A reset wait logs nothing while it lasts: its passes are the sleeps that see the same memo.
+    QList<int> passes;
+    QString memoOfThisWait;
+    sleeper->afterSleep = [&](int) {
+        const QString memoNow = form->ui->redStatus->toPlainText();
+        if (!memoNow.endsWith("Waiting to verify version."))
+            return;
+        if (memoNow != memoOfThisWait)
+            passes.append(0);
+        memoOfThisWait = memoNow;
+        ++passes.last();
+    };
+    run();
+    EXPECT_EQ(passes, (QList<int>{280, 320}));
+}
+
+TEST_F(UploadRunTest, StoredTimeoutsAndTheLongWaitFactor)
+{
+    struct Case {
+        const char* name;
+        QByteArray timeout;
+        const char* configVersion;
+        float firmware;
+        int passes;
+        QList<int> bar;  // the bar during the wait
+    };
+    const Case cases[] = {
+        {"stored timeout", "3", "2.152", 2.152f, 3, {33, 66, 100}},
+        {"doubled above 2.201 over a configuration below 2.202", "3", "2.100", 2.300f, 6, {16, 33, 50, 66, 83, 100}},
+        {"a timeout of 0 ends after one pass", "0", "2.152", 2.152f, 1, {100}},
+        {"a negative timeout too", "-5", "2.152", 2.152f, 1, {100}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        installation.writeFile("Quillmark.ini", "[Default]\nC6x00ResetTimeout=" + c.timeout + "\n");
+        installRegisterMap(2100);
+        startDevice(scenario({{"config_version", c.configVersion}, {"reset_downtime", "forever"}}));
+        startForm(4, writeImage("C6600_fw.BIN", c.firmware, 0x66000001));
+        auto waiting = [&] { return form->ui->redStatus->toPlainText().endsWith("Waiting to verify version."); };
+        int passes = 0;
+        QList<int> bar;
+        sleeper->afterSleep = [&](int) { passes += waiting() ? 1 : 0; };
+        QObject::connect(form->ui->ProgressBar, &QProgressBar::valueChanged, [&](int value) {
+            if (waiting() && value > 0)
+                bar.append(value);
+        });
+        run();
+        EXPECT_EQ(passes, c.passes);
+        EXPECT_EQ(bar, c.bar);
+        sleeper->afterSleep = nullptr;
+    }
+}
+
+TEST_F(UploadRunTest, AFailedVerificationKeepsItsCaption)
+{
+    startDevice(scenario({{"reset_downtime", "forever"}}));
+    startForm(4, writeImage("C6600_2152.BIN", 2.152f, 0x66000001));
+    run();
+    EXPECT_THAT(memo(), IsSupersetOf({QString("*** POSSIBLE ERROR: Unable to Connect to Corvane."),
+                                      QString("Upload appeared to succeed but verification failed.")}));
+    EXPECT_EQ(caption(), " Upload Status - Done / Verification - FAILED! ");
+    EXPECT_EQ(installation.sound->played.last(), "SystemHand");
+    EXPECT_TRUE(form->ui->redReminder->toPlainText().contains("Completion Steps"));
+    EXPECT_EQ(form->ErrorFlags, efVerification | efCommunication);
+}
+
+TEST_F(UploadRunTest, ADeviceThatNeverComesBackGetsItsConfigurationSavedBesideTheFirmware)
+{
+    installation.writeFile("Quillmark.ini", "[Default]\nC6x00ResetTimeout=2\n[Debug]\nPreserveConfigFiles=1\n");
+    installRegisterMap(1900);
+    startDevice(scenario({{"config_version", "1.900"}, {"reset_downtime", "forever"}}));
+    startForm(4, writeImage("C6600_2152.BIN", 2.152f, 0x66000001));
+    run();
+
+    const QString saved = installation.path("fw/C6600_Config_Upload_2152.crf");
+    const QStringList lines = memo();
+    const qsizetype retry = lines.indexOf("Verification Failed - Trying Again");
+    ASSERT_GE(retry, 0);
+    const QStringList warning = {"", "*** VERIFICATION WARNING: Unabled to upload old configuration", "",
+                                 "Please check IP Address and then manually attempt to upload configuration file at: ",
+                                 saved};
+    const qsizetype block = lines.indexOf(warning[1]);
+    ASSERT_GT(block, retry);
+    EXPECT_EQ(lines.mid(block - 1, 5), warning);
+    EXPECT_EQ(fixtures::readFile(saved), fixtures::readFile(form->WorkFolder + "C6600_Config_Upload.crf"));
+    EXPECT_EQ(fixtures::readFile(saved).mid(29, 5), QByteArray("2.152"));
+    EXPECT_THAT(memo(), Not(Contains("Upload Old Configuration")));
+    EXPECT_EQ(device->Events("reset").size(), 1u);
+    EXPECT_TRUE(QFile::exists(form->WorkFolder + "C6600_Config_Current.crf"));  // kept by PreserveConfigFiles
+    QDir(form->WorkFolder).removeRecursively();
+}
+
+TEST_F(UploadRunTest, APendingRestoreIsSavedWhenTheRunDoesNotWait)
+{
+    installRegisterMap(1900);
+    startDevice(scenario({{"config_version", "1.900"}}));
+    startForm(4, writeImage("C6600_2152.BIN", 2.152f, 0x66000001));
+    form->NoEraseWait = true;
+    run();
+    EXPECT_THAT(memo(), Contains("*** VERIFICATION WARNING: Unabled to upload old configuration"));
+    EXPECT_TRUE(QFile::exists(installation.path("fw/C6600_Config_Upload_2152.crf")));
+    EXPECT_THAT(memo(), Not(Contains("Waiting to verify version.")));
+}
+
+TEST_F(UploadRunTest, AFailedNestedRestoreKeepsTheConfiguration)
+{
+    installRegisterMap(1900);
+    startDevice(scenario({{"config_version", "1.900"},
+                          {"faults", QJsonArray{fault("abort_transfer", {{"name", "C6600_Config_Upload.crf"}})}}}));
+    startForm(4, writeImage("C6600_2152.BIN", 2.152f, 0x66000001));
+    run();
+    EXPECT_THAT(memo(), Contains("*** VERIFICATION WARNING: Unabled to upload old configuration"));
+    const QString saved = installation.path("fw/C6600_Config_Upload_2152.crf");
+    ASSERT_TRUE(QFile::exists(saved));
+    EXPECT_EQ(fixtures::readFile(saved).mid(29, 5), QByteArray("2.152"));
+    EXPECT_EQ(installation.sound->played.last(), "SystemHand");
+    EXPECT_TRUE(form->ErrorFlags & efFlashing);
+    EXPECT_TRUE(workFiles().isEmpty()) << workFiles().join(' ').toStdString();
+}
+
+TEST_F(UploadRunTest, AWebImageNeedsNoWait)
+{
+    startDevice(scenario());
+    startForm(4, writeImage("site.webi", 2.152f, 0x66000001));
+    run();
+    EXPECT_EQ(stored(), QStringList{"/bin/WebImage.bin"});
+    EXPECT_THAT(memo(), Contains("Valid Web Image File Uploaded"));
+    EXPECT_THAT(memo(), Not(Contains("Waiting to verify version.")));
+    EXPECT_EQ(caption(), " Upload Status - Done ");
+    EXPECT_EQ(form->Progress(), 100);
+    EXPECT_EQ(installation.sound->played.last(), "SystemExclamation");
+    EXPECT_TRUE(form->ui->redReminder->toPlainText().contains("Completion Steps"));
+}
+
+TEST_F(UploadRunTest, EraseOnlyRunsUploadNothing)
+{
+    for (const bool noWait : {false, true}) {
+        SCOPED_TRACE(noWait ? "erase only, no wait" : "erase only");
+        startDevice(scenario({{"erase_seconds", noWait ? 5.0 : 0.1}}));
+        startForm(4, writeImage("C6600_2152.BIN", 2.152f, 0x66000001));
+        form->EraseOnly = true;
+        form->NoEraseWait = noWait;
+        run();
+        const QStringList lines = memo();
+        ASSERT_GE(lines.size(), 3);
+        EXPECT_EQ(lines.mid(lines.size() - 3),
+                  (QStringList{"", noWait ? "Erase Started" : "Erase Successful", "Disconnected"}));
+        EXPECT_EQ(deleted(), QStringList{"/bin/BootImage.bin"});
+        EXPECT_TRUE(stored().isEmpty());
+        EXPECT_EQ(caption(), " Upload Status - Processing: please wait ");
+        EXPECT_EQ(form->ErrorFlags, 0);
+    }
+}
+
+TEST_F(UploadRunTest, AnAlreadyErasedImageIsNotDeletedAgain)
+{
+    startDevice(scenario({{"areas", QJsonObject{{"BootImage", "erased"}}}}));
+    startForm(4, writeImage("C6600_2152.BIN", 2.152f, 0x66000001));
+    run();
+    EXPECT_TRUE(deleted().isEmpty());
+    EXPECT_THAT(memo(), Not(Contains("Erasing existing Firmware binary")));
+    EXPECT_EQ(stored().front(), "/bin/BootImage.bin");
+    EXPECT_EQ(form->ErrorFlags, 0);
+}
+
+TEST_F(UploadRunTest, ARejectedImageSendsNoTrigger)
+{
+    startDevice(scenario({{"expected_sizes", QJsonObject{{"BootImage.bin", 99}}}}));
+    startForm(4, writeImage("C6600_2152.BIN", 2.152f, 0x66000001));
+    run();
+    EXPECT_THAT(memo(), Contains("*** ERROR: Invalid Firmware File"));
+    EXPECT_EQ(stored(), QStringList{"/bin/BootImage.bin"});
+    EXPECT_EQ(caption(), " Upload Status - ERROR! ");
+    EXPECT_EQ(form->ErrorFlags, efFlashing);
+    EXPECT_EQ(installation.sound->played.last(), "SystemHand");
+    EXPECT_THAT(memo(), Not(Contains("Waiting to verify version.")));
+}
+
+TEST_F(UploadRunTest, AConfigurationRestoreFileGoesToConfig)
+{
+    startDevice(scenario());
+    startForm(4, writeConfig("saved.crf", "C6600-G1", "2.152"));
+    run();
+    EXPECT_EQ(stored(), (QStringList{"/config/C6600_Config_Upload.crf", "/config/ExecuteBootLoad.CFG", "/bin/SoftReset.exe"}));
+    EXPECT_THAT(memo(), Not(Contains("Configuring Options")));
+    EXPECT_THAT(memo(), Contains("Valid Configuration Restore Options Set"));
+    EXPECT_EQ(caption(), " Upload Status - Done ");
+    EXPECT_EQ(form->ErrorFlags, 0);
+}
+
+TEST_F(UploadRunTest, AnArchiveIsConvertedBesideItselfAndUploaded)
+{
+    installRegisterMap(2152);
+    startDevice(scenario());
+    startForm(4, writeConfig("data.CDF", "C6600-G1", "2.152"));
+    run();
+    EXPECT_THAT(memo(), Contains("Successful Conversion to Configuration (*.CRF) Format"));
+    EXPECT_TRUE(QFile::exists(installation.path("fw/data.crf")));
+    EXPECT_EQ(device->Events("stor").front()["name"].toString(), "C6600_Config_Upload.crf");
+    EXPECT_EQ(form->ErrorFlags, 0);
+}
+
+TEST_F(UploadRunTest, AnArchiveThatCannotBeConvertedEndsIdleWithoutConnecting)
+{
+    startDevice(scenario());
+    startForm(4, writeConfig("data.CDF", "C6600-G1", "2.152"));  // no register map
+    run();
+    EXPECT_TRUE(device->Events("connect").empty());
+    const QStringList lines = memo();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0], "Converting File: data.CDF to Configuration (*.CRF) Format");
+    EXPECT_TRUE(lines[1].startsWith("Error: ") && lines[1].contains("C6x00_FR2152")) << lines[1].toStdString();
+    EXPECT_FALSE(QFile::exists(installation.path("fw/data.crf")));
+    EXPECT_FALSE(form->ui->btnCancel->isEnabled());
+}
+
+TEST_F(UploadRunTest, TheSelectedModelMustAcceptTheDevice)
+{
+    startDevice(scenario());
+    startForm(13, writeImage("C6600_2152.BIN", 2.152f, 0x66000001));
+    run();
+    EXPECT_EQ(memo(), (QStringList{"*** ERROR: File not supported by Selected Model",
+                                   "           Selected Model Corvane 6700 does not support uploading files to target Model C6600-G1",
+                                   "           Change Selected Model to Target Model and try again."}));
+    EXPECT_EQ(device->Events("login").size(), 1u);  // only the identification
+    EXPECT_EQ(form->ErrorFlags, efCommunication | efFlashing);
+    EXPECT_EQ(form->Progress(), 100);
+    EXPECT_FALSE(form->ui->btnCancel->isEnabled());
+}
+
+TEST_F(UploadRunTest, AccessDeniedOnTheEraseIsExplained)
+{
+    startDevice(scenario({{"faults", QJsonArray{fault("deny", {{"command", "DELE"}})}}}));
+    startForm(4, writeImage("C6600_2152.BIN", 2.152f, 0x66000001));
+    run();
+    EXPECT_THAT(memo(), IsSupersetOf({QString("*** ERROR: Unable to erase Firmware binary"),
+                                      QString("*** ERROR: Insufficient Access Level"),
+                                      QString("           - Login as a different user or remove configuration lock")}));
+    EXPECT_TRUE(stored().isEmpty());
+    EXPECT_EQ(form->ErrorFlags, efCommunication | efFlashing);
+    EXPECT_EQ(caption(), " Upload Status - ERROR! ");
+}
+
+TEST_F(UploadRunTest, CancelStopsTheRunAtItsNextStep)
+{
+    struct Case {
+        const char* name;
+        QJsonObject scenario;
+        QString cancelAfterLine;  // "&Cancel" is pressed when this line is logged
+        bool resetSent;
+        int flags;
+    };
+    const Case cases[] = {
+        {"erase wait", {{"faults", QJsonArray{fault("erase_never_ends", {{"name", "BootImage"}})}}},
+         "Erasing existing Firmware binary", false, efFlashing | efCommunication},
+        {"image upload", {}, "Uploading Firmware binary", false, efFlashing | efCommunication},
+        {"triggers", {}, "*** Uploading - ExecuteBootLoad.BLD", false, efFlashing},
+        {"reset wait", {}, "Waiting to verify version.", true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startDevice(scenario(c.scenario));
+        startForm(4, writeImage("C6600_2152.BIN", 2.152f, 0x66000001));
+        form->ShowOptionDetails = true;
+        bool pressed = false;
+        auto pressCancel = [&] {
+            if (!pressed && form->ui->redStatus->toPlainText().endsWith(c.cancelAfterLine)) {
+                pressed = true;
+                form->ui->btnCancel->click();
+            }
+        };
+        QObject::connect(form->ui->redStatus, &QPlainTextEdit::textChanged, form.get(), pressCancel,
+                         Qt::QueuedConnection);
+        sleeper->afterSleep = [&](int) { pressCancel(); };
+        run();
+        sleeper->afterSleep = nullptr;
+
+        ASSERT_TRUE(pressed);
+        EXPECT_TRUE(form->ui->redStatus->toPlainText().contains(cancelLines.join('\n')));
+        EXPECT_EQ(stored().contains("/bin/SoftReset.exe"), c.resetSent);
+        EXPECT_EQ(form->ErrorFlags, c.flags);
+        EXPECT_FALSE(form->ui->btnCancel->isEnabled());
+        EXPECT_TRUE(workFiles().isEmpty()) << workFiles().join(' ').toStdString();
+    }
+}
+
+TEST_F(UploadRunTest, AnIdentificationThatFailsUploadsNothing)
+{
+    startDevice(scenario({{"sysinfo_text", "Model Name: C6600-G1\r\nModel CodeID: 66000001\r\n"}}));
+    startForm(4, writeImage("C6600_2152.BIN", 2.152f, 0x66000001));
+    run();
+    EXPECT_THAT(memo(), Contains("*** ERROR: Unable to determine target"));
+    EXPECT_EQ(form->ErrorFlags, efCommunication | efFlashing);
+    EXPECT_EQ(device->Events("login").size(), 1u);
+}
+
+TEST_F(UploadRunTest, AnExceptionStillCleansUp)
+{
+    startDevice(scenario({{"sysinfo_text", "Model Name: C6600-G1\r\nM4 Firmware: 2.152\r\nModel CodeID: XYZ\r\n"}}));
+    startForm(4, writeImage("C6600_2152.BIN", 2.152f, 0x66000001));
+    run();
+    EXPECT_TRUE(memo().last().startsWith("Error: Due to: ")) << memo().last().toStdString();
+    EXPECT_FALSE(form->ui->btnCancel->isEnabled());
+    EXPECT_EQ(form->ui->btnBegin->text(), "&Begin");
+    EXPECT_EQ(form->Progress(), 100);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(UploadRunTest, CleanUpKeepsTheConfigurationCopiesOnlyWhenAsked)
+{
+    for (const int preserve : {0, 1}) {
+        SCOPED_TRACE(preserve);
+        installation.writeFile("Quillmark.ini", QString("[Default]\nC6x00ResetTimeout=8\n[Debug]\nPreserveConfigFiles=%1\n")
+                                                    .arg(preserve).toLatin1());
+        installRegisterMap(2100);
+        startDevice(scenario({{"config_version", "2.100"}}));
+        startForm(4, writeImage("C6600_2152.BIN", 2.152f, 0x66000001));
+        run();
+        const QStringList expected = preserve ? QStringList{"C6600_Config_Current.crf", "C6600_Config_Upload.crf"} : QStringList{};
+        EXPECT_EQ(workFiles(), expected);
+        QDir(form->WorkFolder).removeRecursively();
+    }
+}
+
+} // namespace
