@@ -1,6 +1,8 @@
 #include "platform/sound/SoundPlayer.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 
 #include <canberra.h>
 
@@ -16,11 +18,21 @@ const char* eventIdFor(const QString& alias)
     return "bell";
 }
 
+// A sound server's socket or a sound card: without either, the sound library only writes errors.
+bool soundDeviceAvailable()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty()
+        && (QFileInfo::exists(runtime + QStringLiteral("/pulse/native")) || QFileInfo::exists(runtime + QStringLiteral("/pipewire-0"))))
+        return true;
+    return !QDir(QStringLiteral("/dev/snd")).entryList({QStringLiteral("pcmC*")}, QDir::System).isEmpty();
+}
+
 } // namespace
 
 DesktopSoundPlayer::DesktopSoundPlayer()
 {
-    if (ca_context_create(&context) != CA_SUCCESS)
+    if (!soundDeviceAvailable() || ca_context_create(&context) != CA_SUCCESS)
         context = nullptr;
 }
 
