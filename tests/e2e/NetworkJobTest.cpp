@@ -1,0 +1,141 @@
+// Command-line jobs of the real program against the simulated network device.
+
+#include "support/DeviceSimulator.h"
+#include "support/HeaderFixtures.h"
+#include "support/QuillmarkProcess.h"
+#include "support/TestInstallation.h"
+
+#include <QJsonArray>
+#include <QRegularExpression>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using ::testing::Contains;
+using ::testing::IsSupersetOf;
+using ::testing::Not;
+
+namespace {
+
+const QString password = QStringLiteral("Job_pw3");
+
+class NetworkJobTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Short reset waits; the program keeps its one-second passes.
+        installation.writeFile("Quillmark.ini", "[Default]\nC6x00ResetTimeout=2\n");
+        image = installation.path("fw/C6600_2152.BIN");
+        installation.writeFile("fw/C6600_2152.BIN", fixtures::imageBytes(2.152f, 0x66000001, fixtures::patternBody(50000)));
+    }
+
+    void startDevice(QJsonObject more = {})
+    {
+        more.insert("user", "admin");
+        more.insert("password", password);
+        more.insert("erase_seconds", 0.2);
+        more.insert("reset_delay", 0.05);
+        if (!more.contains("reset_downtime"))
+            more.insert("reset_downtime", 0.3);
+        device = std::make_unique<DeviceSimulator>(more);
+        ASSERT_TRUE(device->Start()) << device->ErrorText().toStdString();
+    }
+
+    QStringList deviceArguments() const
+    {
+        return {"-m:6600", "-i:127.0.0.1", "-s:" + QString::number(device->Port()), "-u:admin", "-p:" + password};
+    }
+
+    // The printed lines without the progress dots and blank lines, transfer times as "<t>".
+    static QStringList lines(const QByteArray& output)
+    {
+        static const QRegularExpression time(QStringLiteral("^Transfer Time: \\d+\\.\\d\\d seconds$"));
+        QStringList result;
+        for (QString line : QString::fromUtf8(output).split('\n')) {
+            line.remove(QRegularExpression(QStringLiteral("^\\.+")));
+            if (line.trimmed().isEmpty())
+                continue;
+            result.append(time.match(line).hasMatch() ? QStringLiteral("Transfer Time: <t>") : line);
+        }
+        return result;
+    }
+
+    QStringList stored() const
+    {
+        QStringList names;
+        for (const QJsonObject& event : device->Events("stor"))
+            names.append(event["folder"].toString() + "/" + event["name"].toString());
+        return names;
+    }
+
+    TestInstallation installation;
+    std::unique_ptr<DeviceSimulator> device;
+    QString image;
+};
+
+TEST_F(NetworkJobTest, AFirmwareJobRunsToTheEndAndExitsWithZero)
+{
+    startDevice();
+    const ProcessResult result = RunQuillmark(installation, deviceArguments() << "-f:" + image << "-o:job.log");
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.exitCode, 0) << result.standardOutput.constData();
+    EXPECT_EQ(lines(result.standardOutput),
+              (QStringList{"Attempting to connect to: 127.0.0.1", "Connected and retrieved SysInfo",
+                           "Attempting to connect to: 127.0.0.1", "Connected: 127.0.0.1",
+                           "Downloading Current Configuration Restore file", "Checking for existing Firmware binary",
+                           "Erasing existing Firmware binary", "Uploading Firmware binary", "Transfer Time: <t>",
+                           "Valid Firmware File Uploaded", "Configuring Options", "Valid Firmware Options Set",
+                           "Corvane Resetting", "Disconnected", "Waiting to verify version.",
+                           "Attempting to connect to: 127.0.0.1", "Connected and retrieved SysInfo",
+                           "System Information - 127.0.0.1", "==================================", "Model Name: C6600-G1",
+                           "M4 Firmware: 2.152", "Model CodeID: 66000001", "==================================",
+                           "Firmware flash complete - verify version above", "*** Successful flash ***"}));
+    EXPECT_EQ(stored().size(), 9);
+    EXPECT_EQ(stored().last(), "/bin/SoftReset.exe");
+    EXPECT_TRUE(installation.readFile("job.log").endsWith("\r\n*** Successful flash ***\r\n"));
+    EXPECT_FALSE(result.standardError.contains("ALSA"));
+    // The job remembered the file and the address for the model, as the window would.
+    const IniFile settings(installation.path("Quillmark.ini"));
+    EXPECT_EQ(settings.ReadString("Default", "FlashFile_6600", ""), image);
+    EXPECT_EQ(settings.ReadString("Default", "IPAddress_6600", ""), "127.0.0.1");
+    EXPECT_FALSE(settings.ReadString("Default", "Entry", "").contains(password));
+}
+
+TEST_F(NetworkJobTest, ADeviceThatDoesNotComeBackFailsTheVerification)
+{
+    startDevice({{"reset_downtime", "forever"}});
+    const ProcessResult result = RunQuillmark(installation, deviceArguments() << "-f:" + image);
+    EXPECT_EQ(result.exitCode, efVerification);
+    EXPECT_THAT(lines(result.standardOutput),
+                IsSupersetOf({QString("Error: Unable to connect to device. Please verify connection parameters."),
+                              QString("*** POSSIBLE ERROR: Unable to Connect to Corvane."),
+                              QString("*** Flash failed. Error: Verification Error")}));
+}
+
+TEST_F(NetworkJobTest, AnEraseOnlyJobUploadsNothing)
+{
+    startDevice();
+    const ProcessResult result = RunQuillmark(installation, deviceArguments() << "-e:" + image);
+    EXPECT_EQ(result.exitCode, 0);
+    const QStringList printed = lines(result.standardOutput);
+    ASSERT_GE(printed.size(), 3);
+    EXPECT_EQ(printed.mid(printed.size() - 3), (QStringList{"Erase Successful", "Disconnected", "*** Successful flash ***"}));
+    EXPECT_TRUE(stored().isEmpty());
+}
+
+TEST_F(NetworkJobTest, AWrongPasswordEndsTheJobWithoutUploading)
+{
+    startDevice();
+    QStringList arguments = deviceArguments();
+    arguments.replace(4, "-p:wrong_pw");
+    const ProcessResult result = RunQuillmark(installation, arguments << "-f:" + image);
+    EXPECT_EQ(result.exitCode, efFlashing);
+    EXPECT_THAT(lines(result.standardOutput),
+                IsSupersetOf({QString("Error: Unable to connect to device. Please verify connection parameters."),
+                              QString("Error: Unable to determine target"),
+                              QString("*** Flash failed. Error: Flashing Error")}));
+    EXPECT_TRUE(stored().isEmpty());
+    EXPECT_FALSE(result.standardOutput.contains("wrong_pw"));
+}
+
+} // namespace
