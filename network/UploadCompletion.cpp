@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <algorithm>
 
@@ -116,7 +117,7 @@ bool UploadRun::restoreConfiguration()
 // the new firmware's form: keep it beside the firmware file.
 void UploadRun::saveIfUndelivered()
 {
-    if (!configurationConverted || configurationDelivered || configurationSaved)
+    if (!configurationUndelivered() || configurationSaved)
         return;
     const QString source = QFileInfo::exists(keptConfigCopy()) ? keptConfigCopy() : configUploadCopy();
     saveConvertedConfiguration(source);
@@ -143,19 +144,22 @@ void UploadRun::saveConvertedConfiguration(const QString& source)
     }
     form.AddLog(QStringLiteral("Please check IP Address and then manually attempt to upload configuration file at: "));
     form.AddLog(savedPath);
+    configurationSavedOk = true;
 }
 
 bool UploadRun::replaceFile(const QString& source, const QString& target, QString* error)
 {
-    if (QFileInfo::exists(target) && !QFile::remove(target)) {
+    QFile input(source);
+    QSaveFile output(target);
+    if (!input.open(QIODevice::ReadOnly)) {
         if (error)
-            *error = QStringLiteral("Cannot replace ") + target;
+            *error = input.errorString();
         return false;
     }
-    QFile file(source);
-    if (file.copy(target))
-        return true;
-    if (error)
-        *error = file.errorString();
-    return false;
+    if (!output.open(QIODevice::WriteOnly) || output.write(input.readAll()) < 0 || !output.commit()) {
+        if (error)
+            *error = output.errorString();
+        return false;
+    }
+    return true;
 }

@@ -35,17 +35,17 @@ private:
 
 } // namespace
 
-void TMainForm::UploadViaFtp(QObject* Sender)
+// The verification at the end of the run needs no sender here: it reads nothing from it.
+void TMainForm::UploadViaFtp(QObject*)
 {
     LastUploadOk = false;
-    UploadRun run(*this, Sender);
+    UploadRun run(*this);
     LastUploadOk = run.Run();
 }
 
-UploadRun::UploadRun(TMainForm& mainForm, QObject* runSender)
+UploadRun::UploadRun(TMainForm& mainForm)
     : form(mainForm),
       ui(*mainForm.ui),
-      sender(runSender),
       progress(&mainForm),
       registers(mainForm.Install.folder())
 {
@@ -59,17 +59,19 @@ bool UploadRun::Run()
     if (extension == QLatin1String(".CDF") && !convertArchive()) {
         guard.dismiss();
         form.SetBusy(false);
-        return false;
-    }
-    choosePlan();
-    identifyAndCheck();
-    if (RunOk)
-        connect();
-    if (!RunOk) {
         // Nothing went to the device: the job must not read as a successful flash.
         form.AddErrorFlag(efFlashing);
         return false;
     }
+    choosePlan();
+    identifyAndCheck();
+    if (!RunOk) {
+        form.AddErrorFlag(efFlashing);
+        return false;
+    }
+    connect();
+    if (!RunOk)
+        return false;
     nameRemoteFiles();
     eraseCompanions();
     if (form.PreserveConfig)
@@ -89,6 +91,11 @@ QString UploadRun::workFile(const QString& name) const
 bool UploadRun::listed(const QString& entry)
 {
     return client.GetTextDirListing().contains(entry);
+}
+
+bool UploadRun::configurationUndelivered() const
+{
+    return configurationConverted && !configurationDelivered && !form.EraseOnly;
 }
 
 bool UploadRun::cancelled() const
@@ -113,11 +120,18 @@ void UploadRun::cleanUp()
     }
     QFile::remove(workFile(QLatin1String(ResetTriggerName)));
 
+    // A converted configuration that neither reached the device nor was saved is the only copy of
+    // the device's settings in the new firmware's form: it stays.
+    const bool keepConverted = configurationUndelivered() && !configurationSavedOk;
+    if (keepConverted)
+        form.AddLog(QStringLiteral("Warning: The converted configuration is kept at: ") +
+                    (keptCopyMade ? keptConfigCopy() : configUploadCopy()));
     if (form.IniCtrlMain.ReadInteger(QStringLiteral("Debug"), QStringLiteral("PreserveConfigFiles"), 0) == 0) {
         QFile::remove(configCurrentCopy());
-        QFile::remove(configUploadCopy());
+        if (!keepConverted)
+            QFile::remove(configUploadCopy());
         QFile::remove(workFile(ConfigUploadName + QStringLiteral("_Tmp.crf")));
     }
-    if (keptCopyMade)
+    if (keptCopyMade && !keepConverted)
         QFile::remove(keptConfigCopy());
 }

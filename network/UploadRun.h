@@ -21,7 +21,7 @@ class TMainForm;
 // that runs on every way out.
 class UploadRun {
 public:
-    UploadRun(TMainForm& form, QObject* sender);
+    explicit UploadRun(TMainForm& form);
     UploadRun(const UploadRun&) = delete;
     UploadRun& operator=(const UploadRun&) = delete;
 
@@ -71,6 +71,7 @@ private:
     bool restoreConfiguration();
     void saveIfUndelivered();
     void saveConvertedConfiguration(const QString& source);
+    // Copies a file over another in one step: the target is either the old or the new file.
     static bool replaceFile(const QString& source, const QString& target, QString* error = nullptr);
     void cleanUp();
 
@@ -80,13 +81,15 @@ private:
     QString configCurrentCopy() const { return workFile(ConfigCurrentName + QStringLiteral(".crf")); }
     // A copy of the converted configuration that the nested restore run leaves alone.
     QString keptConfigCopy() const { return workFile(ConfigUploadName + QStringLiteral("_Kept.crf")); }
+    // A converted configuration that reached the device neither with the firmware nor through the
+    // nested restore run, in a run that may have installed firmware.
+    bool configurationUndelivered() const;
     bool listed(const QString& entry);
     bool cancelled() const;
     QString lastError() const { return client.LastErrorText(); }
 
     TMainForm& form;
     Ui::TMainForm& ui;
-    QObject* sender;
     FtpClient client;
     MyFtpProgress progress;
     ConfigRegisters registers;
@@ -115,6 +118,7 @@ private:
     bool configurationUploaded = false;
     bool configurationDelivered = false;
     bool configurationSaved = false;
+    bool configurationSavedOk = false;
     bool keptCopyMade = false;
     QString imageFile;
     QString erasedEntry;

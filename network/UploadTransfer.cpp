@@ -176,9 +176,9 @@ void UploadRun::confirmOptionsAndReset()
             form.AddLog(QStringLiteral("*** Options: ") + expected);
             form.AddLog(QStringLiteral("*** Results:"));
             form.AddLog(TMainForm::PrintableText(listing));
-            if (form.ConsoleMode)
-                form.AddLog(QString());
         }
+        if (form.ConsoleMode)
+            form.AddLog(QString());
         if (listing.contains(expected))
             form.AddLog(QStringLiteral("Valid ") + description() + QStringLiteral(" Options Set"));
         else

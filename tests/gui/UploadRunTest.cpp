@@ -2,6 +2,7 @@
 // verification, configuration restore and clean-up.
 
 #include "app/ComboValues.h"
+#include "models/DeviceTypes.h"
 #include "platform/sleeper/Sleeper.h"
 #include "support/DeviceSimulator.h"
 #include "support/HeaderFixtures.h"
@@ -18,6 +19,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using ::testing::Contains;
@@ -434,10 +436,6 @@ TEST_F(UploadRunTest, AWebImageNeedsNoWait)
     startDevice(scenario());
     startForm(4, writeImage("site.webi", 2.152f, 0x66000001));
     run();
-    EXPECT_EQ(stored(), QStringList{"/bin/WebImage.bin"});
-    EXPECT_THAT(memo(), Contains("Valid Web Image File Uploaded"));
-    EXPECT_THAT(memo(), Not(Contains("Waiting to verify version.")));
-    EXPECT_EQ(caption(), " Upload Status - Done ");
     EXPECT_EQ(form->Progress(), 100);
     EXPECT_EQ(installation.sound->played.last(), "SystemExclamation");
     EXPECT_TRUE(form->ui->redReminder->toPlainText().contains("Completion Steps"));
@@ -461,6 +459,153 @@ TEST_F(UploadRunTest, EraseOnlyRunsUploadNothing)
         EXPECT_EQ(caption(), " Upload Status - Processing: please wait ");
         EXPECT_EQ(form->ErrorFlags, 0);
     }
+}
+
+TEST_F(UploadRunTest, ImagesWithoutResetGoToTheirAreas)
+{
+    struct Case {
+        const char* file;
+        const char* stored;
+        const char* validLine;
+    };
+    const Case cases[] = {
+        {"site.webi", "/bin/WebImage.bin", "Valid Web Image File Uploaded"},
+        {"ProtocolMap.BIN", "/bin/ProtocolMap.bin", "Valid Protocol Map File Uploaded"},
+        {"custom.PMAP", "/bin/ProtocolMap.bin", "Valid Protocol Map File Uploaded"},
+        {"tables.ttab", "/bin/ThermoTables.bin", "Valid Thermo Tables File Uploaded"},
+        {"program.clbin", "/bin/LogicController.bin", "Valid Corvane Logic File Uploaded"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        startDevice(scenario());
+        startForm(4, writeImage(c.file, 2.152f, 0x66000001));
+        run();
+        EXPECT_EQ(stored(), QStringList{c.stored});
+        EXPECT_THAT(memo(), Contains(c.validLine));
+        EXPECT_THAT(memo(), Not(Contains("Waiting to verify version.")));
+        EXPECT_EQ(caption(), " Upload Status - Done ");
+        EXPECT_EQ(form->ErrorFlags, 0);
+    }
+}
+
+TEST_F(UploadRunTest, DevicesAcceptedByEachModel)
+{
+    struct Case {
+        const char* name;
+        int model;
+        const char* deviceName;
+        const char* deviceId;
+        int32_t imageId;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"6600 takes a device without an ID", 4, "C6600-G1", "FFFFFFFF", -1, true},
+        {"the display too", ModelQkDisplay, "QkMeterKT-G1", "FFFFFFFF", -1, true},
+        {"an image of the 6600 fits no device without an ID", 4, "C6600-G1", "FFFFFFFF", 0x66000001, false},
+        {"6700 refuses a 6800 with its own image", 13, "C6800-G2", "68000002", 0x68000002, false},
+        {"the display takes its own device", ModelQkDisplay, "QkMeterKT-G1", "66000100", 0x66000100, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startDevice(scenario({{"model_name", c.deviceName}, {"model_code_id", c.deviceId}}));
+        startForm(c.model, writeImage("image.bin", 2.152f, c.imageId));
+        form->ShowExtraDetails = c.model == 13;
+        run();
+        EXPECT_EQ(form->ErrorFlags == 0, c.accepted) << memo().join('\n').toStdString();
+        EXPECT_EQ(stored().contains("/bin/BootImage.bin"), c.accepted);
+    }
+    // The last refusal with extra details names the device.
+    startDevice(scenario({{"model_name", "C6800-G2"}, {"model_code_id", "68000002"}}));
+    startForm(13, writeImage("image.bin", 2.152f, 0x68000002));
+    form->ShowExtraDetails = true;
+    run();
+    EXPECT_THAT(memo(), IsSupersetOf({QString("Device ID:   0x68000002"), QString("Device Name: C6800-G2"),
+                                      QString("           Selected Model Corvane 6700 does not support uploading "
+                                              "files to target Model C6800-G2")}));
+}
+
+TEST_F(UploadRunTest, WithoutConfigurationUpgradesNothingIsReadFromConfig)
+{
+    installation.writeFile("Quillmark.ini", "[Default]\nC6x00ResetTimeout=8\nC6x00UpgradeConfig=0\n");
+    startDevice(scenario());
+    startForm(4, writeImage("C6600_2152.BIN", 2.152f, 0x66000001));
+    run();
+    for (const QJsonObject& event : device->Events("retr"))
+        EXPECT_NE(event["folder"].toString(), "/config");
+    EXPECT_THAT(memo(), Not(Contains("Downloading Current Configuration Restore file")));
+    EXPECT_EQ(form->ErrorFlags, 0);
+}
+
+TEST_F(UploadRunTest, ALegacyConfigurationIsRestoredAfterTheInstall)
+{
+    installRegisterMap(1200);
+    startDevice(scenario({{"firmware_version", "1.200"}, {"config_version", "1.200"}}));
+    startForm(4, writeImage("C6600_1235.BIN", 1.235f, 0x66000001));
+    run();
+    // 1.235 is above the conversion threshold; its version code 1235 is below 1236.
+    EXPECT_THAT(memo(), Contains("Checking for existing Configuration Restore binary"));  // the nested run
+    ASSERT_EQ(device->Events("reset").size(), 2u);
+    EXPECT_EQ(device->Events("reset").back()["config_version"].toString(), "1.235");
+    EXPECT_THAT(memo(), Contains("Valid Configuration Restore Options Set"));  // UpdateFlags_00001000
+    EXPECT_EQ(form->ErrorFlags, 0);
+}
+
+TEST_F(UploadRunTest, ARejectedImageKeepsTheConvertedConfiguration)
+{
+    installRegisterMap(2100);
+    startDevice(scenario({{"config_version", "2.100"}, {"expected_sizes", QJsonObject{{"BootImage.bin", 99}}}}));
+    startForm(4, writeImage("C6600_2152.BIN", 2.152f, 0x66000001));
+    run();
+    // The configuration still went up, but no trigger installs it: it is saved beside the firmware.
+    EXPECT_THAT(stored(), Contains("/config/C6600_Config_Upload.crf"));
+    EXPECT_THAT(stored(), Not(Contains("/config/ExecuteBootLoad.CFG")));
+    EXPECT_TRUE(QFile::exists(installation.path("fw/C6600_Config_Upload_2152.crf")));
+    EXPECT_EQ(form->ErrorFlags, efFlashing);
+}
+
+TEST_F(UploadRunTest, AnEraseOnlyRunKeepsNoConfiguration)
+{
+    installRegisterMap(2100);
+    startDevice(scenario({{"config_version", "2.100"}}));
+    startForm(4, writeImage("C6600_2152.BIN", 2.152f, 0x66000001));
+    form->EraseOnly = true;
+    run();
+    EXPECT_THAT(memo(), Not(Contains("*** VERIFICATION WARNING: Unabled to upload old configuration")));
+    EXPECT_FALSE(QFile::exists(installation.path("fw/C6600_Config_Upload_2152.crf")));
+    EXPECT_TRUE(workFiles().isEmpty()) << workFiles().join(' ').toStdString();
+}
+
+TEST_F(UploadRunTest, AConfigurationThatCannotBeSavedStaysInTheWorkFolder)
+{
+    installRegisterMap(1900);
+    startDevice(scenario({{"config_version", "1.900"}, {"reset_downtime", "forever"}}));
+    startForm(4, writeImage("C6600_2152.BIN", 2.152f, 0x66000001));
+    // A folder stands where the copy would be saved beside the firmware.
+    QDir().mkpath(installation.path("fw/C6600_Config_Upload_2152.crf"));
+    run();
+    const QStringList lines = memo();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& line) { return line.startsWith("Error: Due to: "); }));
+    const QString kept = form->WorkFolder + "C6600_Config_Upload.crf";
+    EXPECT_THAT(lines, Contains("Warning: The converted configuration is kept at: " + kept));
+    EXPECT_EQ(fixtures::readFile(kept).mid(29, 5), QByteArray("2.152"));
+    QDir(form->WorkFolder).removeRecursively();
+}
+
+TEST_F(UploadRunTest, AnOverridePlanLeavesNoLocalTriggerFiles)
+{
+    installation.writeFile("Quillmark.ini", "[Default]\nC6x00ResetTimeout=8\n[C6600_OPTIONS]\noverride=1\n"
+                                            "ExecuteBootLoad_LOG=1\nExecuteBootLoad_TAB=1\nExecuteBootLoad_MAP=1\n");
+    startDevice(scenario());
+    startForm(4, writeImage("C6600_2152.BIN", 2.152f, 0x66000001));
+    QStringList filesDuringRun;
+    sleeper->afterSleep = [&](int) {
+        if (filesDuringRun.isEmpty())
+            filesDuringRun = workFiles();
+    };
+    run();
+    EXPECT_THAT(filesDuringRun, IsSupersetOf({QString("ExecuteBootLoad.LOG"), QString("ExecuteBootLoad.TAB")}));
+    EXPECT_THAT(stored(), IsSupersetOf({QString("/bin/ExecuteBootLoad.LOG"), QString("/bin/ExecuteBootLoad.TAB")}));
+    EXPECT_TRUE(workFiles().isEmpty()) << workFiles().join(' ').toStdString();
 }
 
 TEST_F(UploadRunTest, AnAlreadyErasedImageIsNotDeletedAgain)
@@ -560,13 +705,14 @@ TEST_F(UploadRunTest, CancelStopsTheRunAtItsNextStep)
         QString cancelAfterLine;  // "&Cancel" is pressed when this line is logged
         bool resetSent;
         int flags;
+        bool verified;
     };
     const Case cases[] = {
         {"erase wait", {{"faults", QJsonArray{fault("erase_never_ends", {{"name", "BootImage"}})}}},
-         "Erasing existing Firmware binary", false, efFlashing | efCommunication},
-        {"image upload", {}, "Uploading Firmware binary", false, efFlashing | efCommunication},
-        {"triggers", {}, "*** Uploading - ExecuteBootLoad.BLD", false, efFlashing},
-        {"reset wait", {}, "Waiting to verify version.", true, 0},
+         "Erasing existing Firmware binary", false, efFlashing | efCommunication, false},
+        {"image upload", {}, "Uploading Firmware binary", false, efFlashing | efCommunication, false},
+        {"triggers", {}, "*** Uploading - ExecuteBootLoad.BLD", false, efFlashing, false},
+        {"reset wait", {}, "Waiting to verify version.", true, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -590,6 +736,7 @@ TEST_F(UploadRunTest, CancelStopsTheRunAtItsNextStep)
         EXPECT_TRUE(form->ui->redStatus->toPlainText().contains(cancelLines.join('\n')));
         EXPECT_EQ(stored().contains("/bin/SoftReset.exe"), c.resetSent);
         EXPECT_EQ(form->ErrorFlags, c.flags);
+        EXPECT_EQ(form->ui->redStatus->toPlainText().contains("System Information - 127.0.0.1"), c.verified);
         EXPECT_FALSE(form->ui->btnCancel->isEnabled());
         EXPECT_TRUE(workFiles().isEmpty()) << workFiles().join(' ').toStdString();
     }

@@ -13,9 +13,11 @@ std::optional<QString> RecordingPrompts::OpenFile(QWidget*, const OpenFileReques
     fileRequests.push_back(request);
     if (fileAnswers.empty())
         return std::nullopt;
-    auto answer = fileAnswers.front();
+    const std::optional<QString> answer = std::move(fileAnswers.front());
     fileAnswers.pop_front();
-    return answer;
+    if (!answer)
+        return std::nullopt;
+    return *answer;
 }
 
 int RecordingPrompts::ExecDialog(QDialog& dialog)
