@@ -212,6 +212,12 @@ public:
     static QStringList SysInfoLines(const QByteArray& content);
     // Text from a device or a file as it may be logged: every control character but the tab removed.
     static QString PrintableText(const QString& text);
+    // The same for text of several lines: CR LF, LF and a lone CR become one line feed each, every
+    // other control character but the tab is removed.
+    static QString PrintableLines(const QString& text);
+    // Limit of the connect, greeting and login of the client that reads "SysInfo.txt" (the FTP
+    // client's default). Tests shorten it.
+    int SysInfoConnectTimeoutMs = 30000;
 
     // ---- Upload plan and trigger files (network/UploadPlan.cpp) ----
     C6000_Boot_Image GetBootImagePlan(const QString& extension);

@@ -28,6 +28,11 @@ QString trimmedValue(QStringView text)
     return text.toString();
 }
 
+bool isPrintable(QChar c)
+{
+    return c.category() != QChar::Other_Control || c == QLatin1Char('\t');
+}
+
 } // namespace
 
 void TMainForm::ParseSysInfo(const QStringList& lines, Target& target)
@@ -68,8 +73,25 @@ QString TMainForm::PrintableText(const QString& text)
     QString printable;
     printable.reserve(text.size());
     for (const QChar c : text) {
-        if (c.category() != QChar::Other_Control || c == QLatin1Char('\t'))
+        if (isPrintable(c))
             printable.append(c);
+    }
+    return printable;
+}
+
+QString TMainForm::PrintableLines(const QString& text)
+{
+    QString printable;
+    printable.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            printable.append(QLatin1Char('\n'));
+            if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+        } else if (isPrintable(c)) {
+            printable.append(c);
+        }
     }
     return printable;
 }

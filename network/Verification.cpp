@@ -21,13 +21,10 @@ public:
     HourglassCursor& operator=(const HourglassCursor&) = delete;
 };
 
-// Device text as it may be logged: control characters removed line by line, line breaks kept.
+// The lines of "SysInfo.txt" as one log text, control characters removed.
 QString printableLines(const QStringList& lines)
 {
-    QStringList printable;
-    for (const QString& line : lines)
-        printable.append(TMainForm::PrintableText(line));
-    return printable.join(QLatin1Char('\n')).trimmed();
+    return TMainForm::PrintableLines(lines.join(QLatin1Char('\n')));
 }
 
 } // namespace
@@ -35,30 +32,34 @@ QString printableLines(const QStringList& lines)
 bool TMainForm::ReadSysInfo(QStringList& lines)
 {
     FtpClient client;
+    client.SetConnectTimeoutMs(SysInfoConnectTimeoutMs);
     bool result = false;
     if (!ConnectFtp(client)) {
         if (ConsoleMode)
             AddLog(QStringLiteral("Error: Unable to connect to device. Please verify connection parameters."));
         else
             ReportError(QStringLiteral("*** Connection Error: ") + FtpConnectFailText(client.ConnectFailReason()),
-                        client.LastErrorText());
+                        PrintableText(client.LastErrorText()));
     } else {
         QString diagnostic;
         if (ShowExtraDetails)
             diagnostic = QStringLiteral("Initial directory\r\n\r\n") + client.GetTextDirListing();
         if (!client.ChangeRemoteDir(QStringLiteral("/bin"))) {
-            ReportError(QStringLiteral("Directory not found"), client.LastErrorText());
+            ReportError(QStringLiteral("Directory not found"), PrintableText(client.LastErrorText()));
             if (ShowExtraDetails)
-                AddLog(PrintableText(diagnostic));
+                AddLog(PrintableLines(diagnostic));
         } else {
             if (WorkFolder.isEmpty())
                 CreateWorkFolder();
             const QString localCopy = WorkFolder + sysInfoName;
-            if (!client.GetFile(sysInfoName, localCopy)) {
-                ReportError(QStringLiteral("Firmware version not found"), client.LastErrorText());
+            client.SetIdleTimeoutMs(FtpShortIdleTimeoutMs);
+            const bool fetched = client.GetFile(sysInfoName, localCopy);
+            client.SetIdleTimeoutMs(FtpIdleTimeoutMs);
+            if (!fetched) {
+                ReportError(QStringLiteral("Firmware version not found"), PrintableText(client.LastErrorText()));
                 if (ShowExtraDetails) {
                     diagnostic += QStringLiteral("\r\nBin Directory Listing\r\n") + client.GetTextDirListing();
-                    AddLog(PrintableText(diagnostic));
+                    AddLog(PrintableLines(diagnostic));
                 }
             } else {
                 if (ConsoleMode) {
@@ -77,7 +78,7 @@ bool TMainForm::ReadSysInfo(QStringList& lines)
     }
     if (!result && ShowExtraDetails) {
         AddLog(QString());
-        AddLog(PrintableText(client.SessionLog()));
+        AddLog(PrintableLines(client.SessionLog()));
         SaveSessionLog(client.SessionLog());
     }
     if (client.IsConnected())
@@ -161,7 +162,7 @@ void TMainForm::showSystemInformation(const QStringList& lines)
     AddLog(QStringLiteral("System Information - ") + ui->edtIPAddress->text());
     AddLog(rule);
     AddLog(QString());
-    AddLog(printableLines(lines));
+    AddLog(printableLines(lines).trimmed());
     AddLog(rule);
     if (!UserVerify) {
         AddLog(QString());

@@ -105,4 +105,20 @@ TEST(PrintableTextTest, RemovesControlCharactersButTabs)
         EXPECT_EQ(TMainForm::PrintableText(c.text), c.printable) << c.text.toStdString();
 }
 
+TEST(PrintableTextTest, PrintableLinesKeepOneLineFeedPerLineEnd)
+{
+    struct Case {
+        QString text;
+        QString printable;
+    };
+    const Case cases[] = {
+        {QStringLiteral("220 ready\r\nUSER admin\r\nPASS ****\r\n"), QStringLiteral("220 ready\nUSER admin\nPASS ****\n")},
+        {QStringLiteral("a\rb\nc\r\n\r\nd"), QStringLiteral("a\nb\nc\n\nd")},
+        {QStringLiteral("\x1b[2Jdrwx\tbin\a\r\n\x1b]0;x\x07") + QChar(0x9B) + QStringLiteral("1m"),
+         QStringLiteral("[2Jdrwx\tbin\n]0;x1m")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TMainForm::PrintableLines(c.text), c.printable) << c.text.toStdString();
+}
+
 } // namespace
