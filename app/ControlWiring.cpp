@@ -59,9 +59,10 @@ void TMainForm::connectControls()
     connect(ui->edFlashFile, &QLineEdit::textChanged, this, [this] { edFlashFileChange(); });
     addFolderButton(ui->edFlashFile, QStringLiteral("edFlashFileButton"), this, [this] { edFlashFileButtonClick(); });
     connect(ui->edtIPAddress, &QLineEdit::textChanged, this, [this] { edtIPAddressChange(); });
-    ui->edtIPAddress->installEventFilter(
-        new FocusHandlers(this, [this] { edtIPAddressEnter(); }, [this] { edtIPAddressExit(); }));
-    ui->edtFTPPort->installEventFilter(new FocusHandlers(this, nullptr, [this] { edtFTPPortExit(); }));
+    FocusFilters.push_back(new FocusHandlers(this, [this] { edtIPAddressEnter(); }, [this] { edtIPAddressExit(); }));
+    ui->edtIPAddress->installEventFilter(FocusFilters.back());
+    FocusFilters.push_back(new FocusHandlers(this, nullptr, [this] { edtFTPPortExit(); }));
+    ui->edtFTPPort->installEventFilter(FocusFilters.back());
     connect(ui->edtUserName, &QLineEdit::editingFinished, this, [this] { edtUserNamePropertiesValidate(); });
     connect(ui->edtPassword, &QLineEdit::editingFinished, this, [this] { edtPasswordPropertiesValidate(); });
     connect(ui->ProgressBar, &QProgressBar::valueChanged, this, [this](int percent) { ProgressBarChange(percent); });
@@ -87,4 +88,14 @@ void TMainForm::connectControls()
     auto* timer = new QTimer(this);
     connect(timer, &QTimer::timeout, clock, showTime);
     timer->start(1000);
+}
+
+void TMainForm::disconnectControls()
+{
+    // A focused editor loses its focus while the window is torn down; its handlers must not run then.
+    for (QObject* filter : FocusFilters)
+        delete filter;
+    FocusFilters.clear();
+    for (QObject* child : findChildren<QObject*>())
+        child->blockSignals(true);
 }

@@ -47,6 +47,7 @@ TMainForm::TMainForm(MainFormContext context, QWidget* parent)
 
 TMainForm::~TMainForm()
 {
+    disconnectControls();
     FormDestroy();
 }
 

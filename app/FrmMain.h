@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -293,6 +294,8 @@ protected:
 
 private:
     void connectControls();
+    // Stops the controls' handlers before the window's parts go away.
+    void disconnectControls();
     void runStartupStep(const char* step, const std::function<void()>& action);
     void loadPassword();
     void setUpToolGroups();
@@ -301,6 +304,7 @@ private:
     void restoreWindowPlacement();
     void reportWriteFailure(IniFile& file, bool written);
 
+    std::vector<QObject*> FocusFilters;
     std::optional<int> ExitCode;
     int RunDepth = 0;
     bool PasswordLoaded = false;

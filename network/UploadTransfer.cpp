@@ -97,7 +97,7 @@ bool UploadRun::uploadCompanion(const QString& what, const QString& base, const 
     form.AddLog(listing.contains(base + QStringLiteral("_Valid")) ? validLine : warningLine);
     if (form.ShowExtraDetails) {
         form.AddLog(QStringLiteral("*** Results:"));
-        form.AddLog(TMainForm::PrintableText(listing));
+        form.AddLog(TMainForm::PrintableLines(listing));
     }
     return true;
 }
@@ -175,7 +175,7 @@ void UploadRun::confirmOptionsAndReset()
         if (form.ShowOptionDetails) {
             form.AddLog(QStringLiteral("*** Options: ") + expected);
             form.AddLog(QStringLiteral("*** Results:"));
-            form.AddLog(TMainForm::PrintableText(listing));
+            form.AddLog(TMainForm::PrintableLines(listing));
         }
         if (form.ConsoleMode)
             form.AddLog(QString());

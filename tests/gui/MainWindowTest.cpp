@@ -160,3 +160,22 @@ TEST(SkinTest, BothProductSkinsRegisterAndTheMainSkinApplies)
 }
 
 } // namespace
+
+namespace {
+
+TEST(MainWindowLifetimeTest, ClosingWithAFocusedEditorRunsNoHandlerOnTheWayOut)
+{
+    TestInstallation installation;
+    for (const char* editor : {"edtIPAddress", "edtFTPPort", "edtUserName", "edtPassword", "edFlashFile"}) {
+        auto form = StartForm(installation);
+        form->show();
+        form->activateWindow();
+        auto* field = form->findChild<QWidget*>(editor);
+        ASSERT_NE(field, nullptr);
+        field->setFocus();
+        QCoreApplication::processEvents();
+        form.reset();  // must not crash in a focus-out handler
+    }
+}
+
+} // namespace
