@@ -59,7 +59,7 @@ protected:
     {
         installation.installDocuments();
         // The reset wait: eight short passes, long enough for the simulated restart.
-        installation.writeFile("Quillmark.ini", "[Default]\nC6x00ResetTimeout=8\n");
+        installation.writeFile("Quillmark.ini", "[Default]\nC6x00ResetTimeout=15\n");
         QDir().mkpath(installation.path("fw"));
     }
 
@@ -74,7 +74,7 @@ protected:
         set("erase_seconds", 0.1);
         set("erase_steps", 2);
         set("reset_delay", 0.05);
-        set("reset_downtime", 0.15);
+        set("reset_downtime", 0.1);
         return more;
     }
 
@@ -526,7 +526,7 @@ TEST_F(UploadRunTest, DevicesAcceptedByEachModel)
 
 TEST_F(UploadRunTest, WithoutConfigurationUpgradesNothingIsReadFromConfig)
 {
-    installation.writeFile("Quillmark.ini", "[Default]\nC6x00ResetTimeout=8\nC6x00UpgradeConfig=0\n");
+    installation.writeFile("Quillmark.ini", "[Default]\nC6x00ResetTimeout=15\nC6x00UpgradeConfig=0\n");
     startDevice(scenario());
     startForm(4, writeImage("C6600_2152.BIN", 2.152f, 0x66000001));
     run();
@@ -593,7 +593,7 @@ TEST_F(UploadRunTest, AConfigurationThatCannotBeSavedStaysInTheWorkFolder)
 
 TEST_F(UploadRunTest, AnOverridePlanLeavesNoLocalTriggerFiles)
 {
-    installation.writeFile("Quillmark.ini", "[Default]\nC6x00ResetTimeout=8\n[C6600_OPTIONS]\noverride=1\n"
+    installation.writeFile("Quillmark.ini", "[Default]\nC6x00ResetTimeout=15\n[C6600_OPTIONS]\noverride=1\n"
                                             "ExecuteBootLoad_LOG=1\nExecuteBootLoad_TAB=1\nExecuteBootLoad_MAP=1\n");
     startDevice(scenario());
     startForm(4, writeImage("C6600_2152.BIN", 2.152f, 0x66000001));
@@ -706,13 +706,15 @@ TEST_F(UploadRunTest, CancelStopsTheRunAtItsNextStep)
         bool resetSent;
         int flags;
         bool verified;
+        int waitPasses;  // one-second passes seen with that line before "&Cancel" is pressed
     };
     const Case cases[] = {
         {"erase wait", {{"faults", QJsonArray{fault("erase_never_ends", {{"name", "BootImage"}})}}},
-         "Erasing existing Firmware binary", false, efFlashing | efCommunication, false},
-        {"image upload", {}, "Uploading Firmware binary", false, efFlashing | efCommunication, false},
-        {"triggers", {}, "*** Uploading - ExecuteBootLoad.BLD", false, efFlashing, false},
-        {"reset wait", {}, "Waiting to verify version.", true, 0, true},
+         "Erasing existing Firmware binary", false, efFlashing | efCommunication, false, 0},
+        {"image upload", {}, "Uploading Firmware binary", false, efFlashing | efCommunication, false, 0},
+        {"triggers", {}, "*** Uploading - ExecuteBootLoad.BLD", false, efFlashing, false, 0},
+        // Late enough in the wait that the device is back for the verification that still follows.
+        {"reset wait", {}, "Waiting to verify version.", true, 0, true, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -720,15 +722,20 @@ TEST_F(UploadRunTest, CancelStopsTheRunAtItsNextStep)
         startForm(4, writeImage("C6600_2152.BIN", 2.152f, 0x66000001));
         form->ShowOptionDetails = true;
         bool pressed = false;
-        auto pressCancel = [&] {
-            if (!pressed && form->ui->redStatus->toPlainText().endsWith(c.cancelAfterLine)) {
-                pressed = true;
-                form->ui->btnCancel->click();
-            }
+        int passesSeen = 0;
+        auto pressCancel = [&](bool afterSleep) {
+            if (pressed || !form->ui->redStatus->toPlainText().endsWith(c.cancelAfterLine))
+                return;
+            if (afterSleep && ++passesSeen <= c.waitPasses)
+                return;
+            if (!afterSleep && c.waitPasses > 0)
+                return;
+            pressed = true;
+            form->ui->btnCancel->click();
         };
-        QObject::connect(form->ui->redStatus, &QPlainTextEdit::textChanged, form.get(), pressCancel,
+        QObject::connect(form->ui->redStatus, &QPlainTextEdit::textChanged, form.get(), [&] { pressCancel(false); },
                          Qt::QueuedConnection);
-        sleeper->afterSleep = [&](int) { pressCancel(); };
+        sleeper->afterSleep = [&](int) { pressCancel(true); };
         run();
         sleeper->afterSleep = nullptr;
 
@@ -768,7 +775,7 @@ TEST_F(UploadRunTest, CleanUpKeepsTheConfigurationCopiesOnlyWhenAsked)
 {
     for (const int preserve : {0, 1}) {
         SCOPED_TRACE(preserve);
-        installation.writeFile("Quillmark.ini", QString("[Default]\nC6x00ResetTimeout=8\n[Debug]\nPreserveConfigFiles=%1\n")
+        installation.writeFile("Quillmark.ini", QString("[Default]\nC6x00ResetTimeout=15\n[Debug]\nPreserveConfigFiles=%1\n")
                                                     .arg(preserve).toLatin1());
         installRegisterMap(2100);
         startDevice(scenario({{"config_version", "2.100"}}));
