@@ -95,6 +95,8 @@ public:
 
     // ---- Results log and run status (app/ResultsLog.cpp) ----
     void AddLog(const QString& text);
+    // Empties the results memo; the next line is its first.
+    void ClearResultsLog();
     void WriteConsoleText(const QByteArray& text);
     void ReportError(const QString& text, const QString& detail);
     void AddErrorFlag(int bits);
@@ -303,8 +305,10 @@ private:
     void saveWindowPlacement();
     void restoreWindowPlacement();
     void reportWriteFailure(IniFile& file, bool written);
+    void appendResultsLine(const QString& text);
 
     std::vector<QObject*> FocusFilters;
+    bool ResultsLogEmpty = true;  // no line since the memo was last emptied (an empty line is a line)
     std::optional<int> ExitCode;
     int RunDepth = 0;
     bool PasswordLoaded = false;

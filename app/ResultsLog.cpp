@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QScrollBar>
+#include <QTextCursor>
 
 #include <algorithm>
 
@@ -53,13 +54,31 @@ void TMainForm::AddLog(const QString& text)
             LogFileLines.append(text);
         WriteConsoleText((text + QLatin1Char('\n')).toUtf8());
     } else {
-        ui->redStatus->appendPlainText(text);
+        appendResultsLine(text);
         if (CodeSite.Enabled())
             CodeSite.Send(text);
         redStatusChange();
         ui->redStatus->repaint();
     }
     QCoreApplication::processEvents();
+}
+
+void TMainForm::ClearResultsLog()
+{
+    ui->redStatus->clear();
+    ResultsLogEmpty = true;
+}
+
+// Appends one line. The memo's document cannot tell an empty memo from one holding a single
+// empty line, so the window keeps count of that itself.
+void TMainForm::appendResultsLine(const QString& text)
+{
+    QTextCursor cursor(ui->redStatus->document());
+    cursor.movePosition(QTextCursor::End);
+    if (!ResultsLogEmpty)
+        cursor.insertBlock();
+    cursor.insertText(text);
+    ResultsLogEmpty = false;
 }
 
 void TMainForm::WriteConsoleText(const QByteArray& text)

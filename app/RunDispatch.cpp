@@ -54,7 +54,7 @@ void TMainForm::btnBeginClick(QObject* Sender)
     SetResultsCaption(rcResultsLog);
     WriteStatusComplete(0);
     SetProgress(0);
-    ui->redStatus->clear();
+    ClearResultsLog();
     const int id = SelectedModelId();
 
     if (CodeSite.Enabled()) {

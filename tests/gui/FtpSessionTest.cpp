@@ -87,7 +87,7 @@ protected:
         startDevice(scenario);
         ASSERT_TRUE(form->ConnectFtp(client)) << client.LastErrorText().toStdString();
         ASSERT_TRUE(client.ChangeRemoteDir(folder));
-        form->ui->redStatus->clear();
+        form->ClearResultsLog();
     }
 
     QString localFile(const QString& name, const QByteArray& content)
@@ -393,7 +393,7 @@ TEST_F(FtpSessionTest, ConnectFailuresGiveTheReasonText)
             form->ui->edtPassword->setText(QString::fromLatin1(c.password));
         if (c.closedPort)
             device->Stop();
-        form->ui->redStatus->clear();
+        form->ClearResultsLog();
         EXPECT_FALSE(form->ConnectFtp(client));
         EXPECT_EQ(TMainForm::FtpConnectFailText(client.ConnectFailReason()), QString::fromLatin1(c.text));
         EXPECT_EQ(memoLines(), QStringList()) << "the caller reports a failed connect";
@@ -497,7 +497,7 @@ TEST_F(FtpSessionTest, DetermineSettingsIsLoggedBeforeTheConnect)
 {
     form->WriteSettingBool(QStringLiteral("Debug"), QStringLiteral("DetermineSettings"), true);
     startDevice();
-    form->ui->redStatus->clear();
+    form->ClearResultsLog();
     ASSERT_TRUE(form->ConnectFtp(client));
     EXPECT_TRUE(client.IsConnected());
     const QString memo = form->ui->redStatus->toPlainText();

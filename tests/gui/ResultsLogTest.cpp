@@ -36,7 +36,7 @@ TEST_F(ResultsLogTest, ReportErrorLinesFlagsCaptionAndSound)
         {"", true, {"*** ERROR: Unable to upload X", "*** ERROR: "}},
     };
     for (const Case& c : cases) {
-        form->ui->redStatus->clear();
+        form->ClearResultsLog();
         form->ErrorFlags = 0;
         form->ShowExtraDetails = c.extraDetails;
         installation.sound->played.clear();
@@ -76,7 +76,7 @@ TEST_F(ResultsLogTest, ResultSounds)
 
 TEST_F(ResultsLogTest, ConsoleModeWritesLinesAndCapturesThemWithoutLineFeeds)
 {
-    form->ui->redStatus->clear();  // start-up may have logged (a missing instructions document)
+    form->ClearResultsLog();  // start-up may have logged (a missing instructions document)
     form->ConsoleMode = true;
     form->AddLog("0123456789");
     EXPECT_EQ(installation.console->written, QByteArray("0123456789\n"));
@@ -175,6 +175,24 @@ TEST_F(ResultsLogTest, HintsShowInTheStatusLine)
     form->ShowHint("Exit application");
     EXPECT_EQ(form->ui->StatusLine->currentMessage(), "Exit application");
     EXPECT_EQ(form->ui->dxbrbtnExit1->statusTip(), "Exit application");
+}
+
+} // namespace
+
+namespace {
+
+TEST(ResultsMemoTest, AnEmptyFirstLineIsALine)
+{
+    TestInstallation installation;
+    auto form = StartForm(installation);
+    form->ClearResultsLog();
+    form->AddLog("");
+    form->AddLog("");
+    form->AddLog("text");
+    EXPECT_EQ(form->ui->redStatus->toPlainText(), "\n\ntext");
+    form->ClearResultsLog();
+    form->AddLog("again");
+    EXPECT_EQ(form->ui->redStatus->toPlainText(), "again");
 }
 
 } // namespace

@@ -95,7 +95,7 @@ protected:
         form->FtpIdleTimeoutMs = 1500;
         form->FtpShortIdleTimeoutMs = 1000;
         form->ui->edFlashFile->setText(installation.path("fw/firmware.bin"));
-        form->ui->redStatus->clear();
+        form->ClearResultsLog();
         installation.sound->played.clear();
     }
 
@@ -119,7 +119,7 @@ protected:
     // A run's state before the verification: a memo line, an earlier caption, "&Begin" enabled.
     void resetRunState()
     {
-        form->ui->redStatus->clear();
+        form->ClearResultsLog();
         form->AddLog(QStringLiteral("earlier line"));
         form->SetResultsCaption(rcDone);
         form->ui->btnBegin->setEnabled(true);
@@ -157,8 +157,7 @@ TEST_F(VerificationTest, AUserVerificationShowsOnlyTheSystemInformation)
         resetRunState();
         form->ui->btnVerify->click();
 
-        // The memo was emptied just before the block: its first, empty line fills the memo's empty first row.
-        EXPECT_EQ(memoLines(), systemInformation(c.shown).mid(1));
+        EXPECT_EQ(memoLines(), systemInformation(c.shown));
         EXPECT_EQ(caption(), " Results Log ");
         EXPECT_TRUE(form->ui->btnBegin->isEnabled());
         EXPECT_TRUE(form->VerifyPassed);
@@ -460,7 +459,7 @@ TEST_F(VerificationTest, ExtraDetailsShowTheListingsAndSaveTheSessionLog)
     }
     EXPECT_TRUE(form->VerifyPassed);
     EXPECT_FALSE(QFile::exists(current.filePath("sessionLog.txt")));
-    EXPECT_EQ(memoLines(), systemInformation(defaultSysInfo).mid(1));
+    EXPECT_EQ(memoLines(), systemInformation(defaultSysInfo));
 }
 
 TEST_F(VerificationTest, DetermineTargetFromOddSysInfoTexts)
@@ -495,7 +494,7 @@ TEST_F(VerificationTest, DetermineTargetFromOddSysInfoTexts)
         SCOPED_TRACE(c.name);
         startDevice(sysInfoScenario(c.sysInfo));
         resetRunState();
-        form->ui->redStatus->clear();
+        form->ClearResultsLog();
         form->ConsoleMode = c.console;
         form->ShowExtraDetails = c.extraDetails;
         Target target;  // a new one, as every caller passes
@@ -525,7 +524,7 @@ TEST_F(VerificationTest, DetermineTargetWithoutAConnection)
         startDevice();
         device->Stop();
         resetRunState();
-        form->ui->redStatus->clear();
+        form->ClearResultsLog();
         form->ConsoleMode = console;
         Target target;
         EXPECT_FALSE(form->DetermineTarget(target));

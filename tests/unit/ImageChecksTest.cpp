@@ -17,7 +17,7 @@ protected:
     void startForm()
     {
         form = StartForm(installation);
-        form->ui->redStatus->clear();
+        form->ClearResultsLog();
         installation.sound->played.clear();
         form->ErrorFlags = 0;
     }

@@ -68,7 +68,7 @@ TEST_F(MyFtpProgressTest, LogsEveryPairWithExtraDetailsOutsideConsoleMode)
         bool logged;
     } cases[] = {{true, false, true}, {false, false, false}, {true, true, false}, {false, true, false}};
     for (const auto& c : cases) {
-        form->ui->redStatus->clear();
+        form->ClearResultsLog();
         installation.console->written.clear();
         form->ShowExtraDetails = c.extraDetails;
         form->ConsoleMode = c.consoleMode;
