@@ -1,5 +1,6 @@
 #include "FrmMain.h"
 
+#include "HourglassCursor.h"
 #include "ComboValues.h"
 #include "models/DeviceTypes.h"
 #include "network/Target.h"
@@ -42,14 +43,6 @@ int wholeNumber(const QString& value)
         throw std::invalid_argument("'" + value.toStdString() + "' is not a valid integer value");
     return number;
 }
-
-class OverrideCursor {
-public:
-    OverrideCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~OverrideCursor() { QApplication::restoreOverrideCursor(); }
-    OverrideCursor(const OverrideCursor&) = delete;
-    OverrideCursor& operator=(const OverrideCursor&) = delete;
-};
 
 void runJob(TMainForm& form, Job job)
 {
@@ -254,7 +247,7 @@ bool TMainForm::RunCommandLine()
     }
 
     {
-        const OverrideCursor cursor;
+        const HourglassCursor cursor;
         guarded([&] {
             if (modelRefused)
                 return;

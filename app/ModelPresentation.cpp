@@ -1,5 +1,6 @@
 #include "FrmMain.h"
 
+#include "HourglassCursor.h"
 #include "ComboValues.h"
 #include "ModelPresentationTable.h"
 #include "models/DeviceTypes.h"
@@ -22,15 +23,6 @@ const QString sectionDefault = QStringLiteral("Default");
 const QString defaultFtpPort = QStringLiteral("21");
 const QColor focusedFieldColour(173, 201, 251);
 constexpr int reminderGap = 10;
-
-// Shows the hourglass while a handler runs and restores the previous cursor on every way out.
-class OverrideCursor {
-public:
-    OverrideCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~OverrideCursor() { QApplication::restoreOverrideCursor(); }
-    OverrideCursor(const OverrideCursor&) = delete;
-    OverrideCursor& operator=(const OverrideCursor&) = delete;
-};
 
 // The folder part of a file name, up to and including the last delimiter; empty without one.
 QString folderPart(const QString& file)
@@ -217,7 +209,7 @@ void TMainForm::AddReminderLines(const QStringList& lines)
 
 void TMainForm::edFlashFileChange()
 {
-    OverrideCursor busy;
+    HourglassCursor busy;
     const int id = SelectedModelId();
     const QString file = ui->edFlashFile->text();
 

@@ -1,5 +1,6 @@
 #include "FrmMain.h"
 
+#include "HourglassCursor.h"
 #include "models/DeviceTypes.h"
 #include "ui_FrmMain.h"
 
@@ -9,15 +10,6 @@
 #include <exception>
 
 namespace {
-
-// Shows the hourglass for the life of a run and restores the previous cursor on every way out.
-class BusyCursor {
-public:
-    BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 // Counts the runs in progress, the program's own nested run included.
 class RunScope {
@@ -50,7 +42,7 @@ void TMainForm::btnBeginClick(QObject* Sender)
         palette.setColor(QPalette::Base, QApplication::palette().color(QPalette::Base));
         w->setPalette(palette);
     }
-    BusyCursor cursor;
+    HourglassCursor cursor;
     SetResultsCaption(rcResultsLog);
     WriteStatusComplete(0);
     SetProgress(0);

@@ -1,5 +1,6 @@
 #include "FrmMain.h"
 
+#include "app/HourglassCursor.h"
 #include "network/Target.h"
 #include "platform/ftp/FtpClient.h"
 #include "ui_FrmMain.h"
@@ -12,14 +13,6 @@ namespace {
 
 const QString sysInfoName = QStringLiteral("SysInfo.txt");
 const QString rule = QString(34, QLatin1Char('='));
-
-class HourglassCursor {
-public:
-    HourglassCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~HourglassCursor() { QApplication::restoreOverrideCursor(); }
-    HourglassCursor(const HourglassCursor&) = delete;
-    HourglassCursor& operator=(const HourglassCursor&) = delete;
-};
 
 // The lines of "SysInfo.txt" as one log text, control characters removed.
 QString printableLines(const QStringList& lines)
@@ -139,7 +132,7 @@ void TMainForm::btnVerifyClick()
         const HourglassCursor cursor;
         ui->btnBegin->setEnabled(false);
         if (UserVerify)
-            ui->redStatus->clear();
+            ClearResultsLog();
         QStringList lines;
         VerifyPassed = ReadSysInfo(lines);
         if (VerifyPassed)
@@ -155,7 +148,7 @@ void TMainForm::showSystemInformation(const QStringList& lines)
 {
     if (UserVerify) {
         SetResultsCaption(rcResultsLog);
-        ui->redStatus->clear();
+        ClearResultsLog();
     }
     ui->btnBegin->setEnabled(true);
     AddLog(QString());

@@ -31,13 +31,6 @@ QJsonObject scenario(const QJsonArray& faults = {})
     return QJsonObject{{"user", user}, {"password", password}, {"faults", faults}};
 }
 
-QJsonObject fault(const QString& type, const QJsonObject& more = {})
-{
-    QJsonObject result = more;
-    result.insert(QStringLiteral("type"), type);
-    return result;
-}
-
 // A loopback port that nothing listens on: one the system handed out and that was closed again.
 int closedPort()
 {
@@ -168,7 +161,7 @@ TEST_F(FtpClientTest, ConnectFailuresGiveTheirReasons)
     } cases[] = {
         {"closed port", {}, "127.0.0.1", closedPort(), nullptr, FtpClient::cfConnectRejected},
         {"wrong password", {}, "127.0.0.1", 0, "wrong", FtpClient::cfLoginFailure},
-        {"silent listener", {fault("silent_listener")}, "127.0.0.1", 0, nullptr, FtpClient::cfNoGreeting},
+        {"silent listener", {SimulatorFault("silent_listener")}, "127.0.0.1", 0, nullptr, FtpClient::cfNoGreeting},
         {"empty host", {}, "", 0, nullptr, FtpClient::cfEmptyHostname},
         {"short address", {}, "127.1", 0, nullptr, FtpClient::cfDnsLookupFailed},
         {"host name", {}, "localhost", 0, nullptr, FtpClient::cfDnsLookupFailed},
@@ -223,7 +216,7 @@ TEST_F(FtpClientTest, SessionLogMasksThePassword)
 
 TEST_F(FtpClientTest, DeletesByAbsolutePathAndReportsTheReply)
 {
-    connectToDevice(scenario({fault("deny", {{"command", "DELE"}, {"name", "WebImage.bin"}})}));
+    connectToDevice(scenario({SimulatorFault("deny", {{"command", "DELE"}, {"name", "WebImage.bin"}})}));
     ASSERT_TRUE(client.ChangeRemoteDir(QStringLiteral("bin")));
 
     EXPECT_TRUE(client.DeleteRemoteFile(QStringLiteral("BootImage.bin")));
@@ -345,7 +338,7 @@ TEST_F(FtpClientTest, TextDataGoesUpWithoutProgress)
 
 TEST_F(FtpClientTest, AbortFromTheProgressFailsTheUpload)
 {
-    connectToDevice(scenario({fault("slow_transfer", {{"bytes_per_second", 400000}})}));
+    connectToDevice(scenario({SimulatorFault("slow_transfer", {{"bytes_per_second", 400000}})}));
     RecordingProgress progress;
     progress.abortFromPercent = 10;
     client.SetProgress(&progress);
@@ -369,10 +362,10 @@ TEST_F(FtpClientTest, UploadOutcomes)
         const char* error;  // start of LastErrorText
     } cases[] = {
         {"226", {}, true, true, ""},
-        {"final reply withheld", fault("withhold_final_reply"), false, true, ""},
-        {"closed after the data", fault("close_after_data"), false, true, ""},
-        {"426", fault("abort_transfer"), false, true, "426 "},
-        {"access denied", fault("deny", {{"command", "STOR"}}), false, false, "550 Access is denied"},
+        {"final reply withheld", SimulatorFault("withhold_final_reply"), false, true, ""},
+        {"closed after the data", SimulatorFault("close_after_data"), false, true, ""},
+        {"426", SimulatorFault("abort_transfer"), false, true, "426 "},
+        {"access denied", SimulatorFault("deny", {{"command", "STOR"}}), false, false, "550 Access is denied"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -410,7 +403,7 @@ TEST_F(FtpClientTest, DataConnectionModes)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        connectToDevice(scenario(c.wrongPasvAddress ? QJsonArray{fault("wrong_pasv_address")} : QJsonArray()));
+        connectToDevice(scenario(c.wrongPasvAddress ? QJsonArray{SimulatorFault("wrong_pasv_address")} : QJsonArray()));
         client.SetPassive(c.passive);
         client.SetUseEpsv(c.epsv);
         client.SetPassiveUseHostAddr(c.useHostAddr);
@@ -423,7 +416,7 @@ TEST_F(FtpClientTest, DataConnectionModes)
 
 TEST_F(FtpClientTest, ConnectionStateFollowsTheControlConnection)
 {
-    connectToDevice(scenario({fault("close_after_data")}));
+    connectToDevice(scenario({SimulatorFault("close_after_data")}));
     EXPECT_TRUE(client.IsConnected());
     ASSERT_TRUE(client.ChangeRemoteDir(QStringLiteral("bin")));
     EXPECT_FALSE(client.PutFile(localFile(QStringLiteral("f"), "abc"), QStringLiteral("Up.bin")));

@@ -29,18 +29,9 @@ namespace {
 
 const QString password = QStringLiteral("Pw4session");
 
-QJsonObject fault(const QString& type, QJsonObject more = {})
-{
-    more.insert(QStringLiteral("type"), type);
-    return more;
-}
-
 QJsonObject deviceScenario(const QJsonArray& faults = {}, QJsonObject more = {})
 {
-    more.insert(QStringLiteral("user"), QStringLiteral("admin"));
-    more.insert(QStringLiteral("password"), password);
-    more.insert(QStringLiteral("faults"), faults);
-    return more;
+    return SimulatorScenario(password, faults, std::move(more));
 }
 
 // Sleeps a little for real, so that the device's erase moves on, then runs a hook.
@@ -139,23 +130,23 @@ TEST_F(FtpSessionTest, UploadOutcomes)
         {"226", {}, true, 1, {uploading, stillConnected, processFinished, transferTime}},
         // libcurl drops the control connection after a timeout: the upload reconnects.
         {"final reply withheld, link up",
-         {fault("withhold_final_reply")},
+         {SimulatorFault("withhold_final_reply")},
          true,
          2,
          {uploading, stillConnected, processFinished, noFinalReply, stillConnected, transferTime}},
         {"final reply withheld, link closed",
-         {fault("close_after_data")},
+         {SimulatorFault("close_after_data")},
          true,
          2,
          {uploading, stillConnected, processFinished, noFinalReply, stillConnected, transferTime}},
         {"426 after all data",
-         {fault("abort_transfer")},
+         {SimulatorFault("abort_transfer")},
          false,
          1,
          {uploading, stillConnected, processFinished, stillConnected, unableToUpload,
           "*** ERROR: 426 Connection closed; transfer aborted.", transferTime}},
         {"550 Access is denied",
-         {fault("deny", {{"command", "STOR"}})},
+         {SimulatorFault("deny", {{"command", "STOR"}})},
          false,
          1,
          {uploading, stillConnected, stillConnected, unableToUpload, "*** ERROR: Insufficient Access Level",
@@ -185,7 +176,7 @@ TEST_F(FtpSessionTest, UploadOutcomes)
 
 TEST_F(FtpSessionTest, WithoutExtraDetailsALostReplyIsSilent)
 {
-    connectInFolder(deviceScenario({fault("close_after_data")}));
+    connectInFolder(deviceScenario({SimulatorFault("close_after_data")}));
     EXPECT_TRUE(form->FtpUploadFile(client, progress, true, 0, QStringLiteral("BootImage.bin"),
                                     localFile(QStringLiteral("image.bin"), "abc")));
     EXPECT_EQ(memoLines(), QStringList{transferTime});
@@ -201,12 +192,12 @@ TEST_F(FtpSessionTest, AReconnectGoesBackToTheFolderOfTheUpload)
         bool ok;
         const char* folderAfter;
     } cases[] = {
-        {"C6600_Config_Upload.crf", "config", {fault("close_after_data")}, true, "config"},
-        {"Saved.CRF", "config", {fault("close_after_data")}, true, "config"},
-        {"WebImage.bin", "bin", {fault("close_after_data")}, true, "bin"},
+        {"C6600_Config_Upload.crf", "config", {SimulatorFault("close_after_data")}, true, "config"},
+        {"Saved.CRF", "config", {SimulatorFault("close_after_data")}, true, "config"},
+        {"WebImage.bin", "bin", {SimulatorFault("close_after_data")}, true, "bin"},
         {"Other.bin", "config",
-         {fault("close_after_data"), fault("deny", {{"command", "CWD"}, {"name", "bin"}})}, false, ""},
-        {"BootImage.bin", "bin", {fault("close_after_data"), fault("silent_listener", {{"from_session", 2}})}, false,
+         {SimulatorFault("close_after_data"), SimulatorFault("deny", {{"command", "CWD"}, {"name", "bin"}})}, false, ""},
+        {"BootImage.bin", "bin", {SimulatorFault("close_after_data"), SimulatorFault("silent_listener", {{"from_session", 2}})}, false,
          ""},
     };
     for (const auto& c : cases) {
@@ -223,7 +214,7 @@ TEST_F(FtpSessionTest, AReconnectGoesBackToTheFolderOfTheUpload)
 
 TEST_F(FtpSessionTest, CancelDuringAnUploadAbortsIt)
 {
-    connectInFolder(deviceScenario({fault("slow_transfer", {{"bytes_per_second", 200000}})}));
+    connectInFolder(deviceScenario({SimulatorFault("slow_transfer", {{"bytes_per_second", 200000}})}));
     form->SetProgress(10);
     QTimer::singleShot(300, form.get(), [this] { form->btnCancelClick(); });
     // Larger than what the socket buffers swallow at once, so that data is still to go at the cancel.
@@ -247,8 +238,8 @@ TEST_F(FtpSessionTest, TriggerUploads)
         bool stored;
     } cases[] = {
         {"sent", {}, 0, true, true},
-        {"refused by the device", {fault("deny", {{"command", "STOR"}, {"name", "ExecuteBootLoad.M4"}})}, 0, true, false},
-        {"final reply withheld", {fault("withhold_final_reply")}, 0, true, true},
+        {"refused by the device", {SimulatorFault("deny", {{"command", "STOR"}, {"name", "ExecuteBootLoad.M4"}})}, 0, true, false},
+        {"final reply withheld", {SimulatorFault("withhold_final_reply")}, 0, true, true},
         {"cancelled", {}, ResultCancelled, false, true},
     };
     for (const auto& c : cases) {
@@ -316,13 +307,13 @@ TEST_F(FtpSessionTest, EraseWait)
         {"already erased: no listing", {}, true, true, false, false, 0, true, false, {}},
         {"erasing entries count up, then erased", {}, true, false, false, false, 0, true, true, {0, 25, 50, 75}},
         {"neither entry listed", {}, false, false, false, false, 0, true, false, {}},
-        {"failed listing", {fault("fail_listing", {{"folder", "bin"}})}, true, false, false, false, 0, true, false, {}},
+        {"failed listing", {SimulatorFault("fail_listing", {{"folder", "bin"}})}, true, false, false, false, 0, true, false, {}},
         {"erase only and no wait", {}, true, false, true, true, 0, true, false, {}},
         {"no wait alone waits", {}, true, false, true, false, 0, true, true, {0, 25, 50, 75}},
         {"erase only alone waits", {}, true, false, false, true, 0, true, true, {0, 25, 50, 75}},
-        {"progress that is not digits", {fault("bad_erase_progress", {{"name", "BootImage"}})}, true, false, false,
+        {"progress that is not digits", {SimulatorFault("bad_erase_progress", {{"name", "BootImage"}})}, true, false, false,
          false, 0, true, true, {}},
-        {"never ends until cancelled", {fault("erase_never_ends", {{"name", "BootImage"}})}, true, false, false,
+        {"never ends until cancelled", {SimulatorFault("erase_never_ends", {{"name", "BootImage"}})}, true, false, false,
          false, 3, false, true, {0, 25, 50, 75}},
     };
     for (const auto& c : cases) {
@@ -384,7 +375,7 @@ TEST_F(FtpSessionTest, ConnectFailuresGiveTheReasonText)
     } cases[] = {
         {"closed port", {}, nullptr, true, "Connect Rejected"},
         {"wrong password", {}, "wrong", false, "Login failure"},
-        {"silent listener", {fault("silent_listener")}, nullptr, false, "Connected, but failed to receive greeting"},
+        {"silent listener", {SimulatorFault("silent_listener")}, nullptr, false, "Connected, but failed to receive greeting"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -452,7 +443,7 @@ TEST_F(FtpSessionTest, ActiveAndPassiveUploads)
         // The device names a wrong address in its PASV reply: followed only when the extra settings say so.
         {"passive, PASV address followed", true, true, false},
     };
-    startDevice(deviceScenario({fault("wrong_pasv_address")}));
+    startDevice(deviceScenario({SimulatorFault("wrong_pasv_address")}));
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         TestInstallation fresh;
@@ -509,7 +500,7 @@ TEST_F(FtpSessionTest, DetermineSettingsIsLoggedBeforeTheConnect)
 TEST_F(FtpSessionTest, TheSessionLogHidesThePassword)
 {
     form->ShowExtraDetails = true;
-    connectInFolder(deviceScenario({fault("deny", {{"command", "STOR"}})}));
+    connectInFolder(deviceScenario({SimulatorFault("deny", {{"command", "STOR"}})}));
     EXPECT_FALSE(form->FtpUploadFile(client, progress, true, 0, QStringLiteral("BootImage.bin"),
                                      localFile(QStringLiteral("image.bin"), "image")));
     const QString log = client.SessionLog();

@@ -47,12 +47,6 @@ public:
     std::function<void(int)> afterSleep;
 };
 
-QJsonObject fault(const QString& type, QJsonObject more = {})
-{
-    more.insert(QStringLiteral("type"), type);
-    return more;
-}
-
 class UploadRunTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -419,7 +413,7 @@ TEST_F(UploadRunTest, AFailedNestedRestoreKeepsTheConfiguration)
 {
     installRegisterMap(1900);
     startDevice(scenario({{"config_version", "1.900"},
-                          {"faults", QJsonArray{fault("abort_transfer", {{"name", "C6600_Config_Upload.crf"}})}}}));
+                          {"faults", QJsonArray{SimulatorFault("abort_transfer", {{"name", "C6600_Config_Upload.crf"}})}}}));
     startForm(4, writeImage("C6600_2152.BIN", 2.152f, 0x66000001));
     run();
     EXPECT_THAT(memo(), Contains("*** VERIFICATION WARNING: Unabled to upload old configuration"));
@@ -686,7 +680,7 @@ TEST_F(UploadRunTest, TheSelectedModelMustAcceptTheDevice)
 
 TEST_F(UploadRunTest, AccessDeniedOnTheEraseIsExplained)
 {
-    startDevice(scenario({{"faults", QJsonArray{fault("deny", {{"command", "DELE"}})}}}));
+    startDevice(scenario({{"faults", QJsonArray{SimulatorFault("deny", {{"command", "DELE"}})}}}));
     startForm(4, writeImage("C6600_2152.BIN", 2.152f, 0x66000001));
     run();
     EXPECT_THAT(memo(), IsSupersetOf({QString("*** ERROR: Unable to erase Firmware binary"),
@@ -709,7 +703,7 @@ TEST_F(UploadRunTest, CancelStopsTheRunAtItsNextStep)
         int waitPasses;  // one-second passes seen with that line before "&Cancel" is pressed
     };
     const Case cases[] = {
-        {"erase wait", {{"faults", QJsonArray{fault("erase_never_ends", {{"name", "BootImage"}})}}},
+        {"erase wait", {{"faults", QJsonArray{SimulatorFault("erase_never_ends", {{"name", "BootImage"}})}}},
          "Erasing existing Firmware binary", false, efFlashing | efCommunication, false, 0},
         {"image upload", {}, "Uploading Firmware binary", false, efFlashing | efCommunication, false, 0},
         {"triggers", {}, "*** Uploading - ExecuteBootLoad.BLD", false, efFlashing, false, 0},

@@ -34,18 +34,9 @@ const QString success = QStringLiteral("SystemExclamation");
 const QString failure = QStringLiteral("SystemHand");
 const QStringList defaultSysInfo = {"Model Name: C6600-G1", "M4 Firmware: 2.152", "Model CodeID: 66000001"};
 
-QJsonObject fault(const QString& type, QJsonObject more = {})
-{
-    more.insert(QStringLiteral("type"), type);
-    return more;
-}
-
 QJsonObject deviceScenario(const QJsonArray& faults = {}, QJsonObject more = {})
 {
-    more.insert(QStringLiteral("user"), QStringLiteral("admin"));
-    more.insert(QStringLiteral("password"), password);
-    more.insert(QStringLiteral("faults"), faults);
-    return more;
+    return SimulatorScenario(password, faults, std::move(more));
 }
 
 QJsonObject sysInfoScenario(const QString& text)
@@ -203,35 +194,35 @@ TEST_F(VerificationTest, FailuresInBothKindsOfVerification)
         QStringList reported;
     } cases[] = {
         {"no \"bin\" folder",
-         {fault("deny", {{"command", "CWD"}, {"reply", noSuchFile}})},
+         {SimulatorFault("deny", {{"command", "CWD"}, {"reply", noSuchFile}})},
          nullptr,
          false,
          {"*** ERROR: Directory not found"}},
         {"\"bin\" refused",
-         {fault("deny", {{"command", "CWD"}})},
+         {SimulatorFault("deny", {{"command", "CWD"}})},
          nullptr,
          false,
          QStringList{"*** ERROR: Directory not found"} + accessDenied},
         {"no \"SysInfo.txt\"",
-         {fault("deny", {{"command", "RETR"}, {"reply", noSuchFile}})},
+         {SimulatorFault("deny", {{"command", "RETR"}, {"reply", noSuchFile}})},
          nullptr,
          false,
          {"*** ERROR: Firmware version not found"}},
         {"\"SysInfo.txt\" refused",
-         {fault("deny", {{"command", "RETR"}})},
+         {SimulatorFault("deny", {{"command", "RETR"}})},
          nullptr,
          false,
          QStringList{"*** ERROR: Firmware version not found"} + accessDenied},
         // The download's short idle timeout ends the wait for a final reply that never comes.
         {"final reply to the download withheld",
-         {fault("withhold_final_reply", {{"command", "RETR"}})},
+         {SimulatorFault("withhold_final_reply", {{"command", "RETR"}})},
          nullptr,
          false,
          {"*** ERROR: Firmware version not found"}},
         {"wrong password", {}, "wrong", false, {"*** ERROR: *** Connection Error: Login failure"}},
         {"closed port", {}, nullptr, true, {"*** ERROR: *** Connection Error: Connect Rejected"}},
         {"silent listener",
-         {fault("silent_listener")},
+         {SimulatorFault("silent_listener")},
          nullptr,
          false,
          {"*** ERROR: *** Connection Error: Connected, but failed to receive greeting"}},
@@ -393,9 +384,9 @@ TEST_F(VerificationTest, ExtraDetailsShowTheListingsAndSaveTheSessionLog)
         QString reported;
         bool binListing;
     } cases[] = {
-        {"no \"bin\" folder", {fault("deny", {{"command", "CWD"}, {"reply", noSuchFile}})}, "Directory not found", false},
+        {"no \"bin\" folder", {SimulatorFault("deny", {{"command", "CWD"}, {"reply", noSuchFile}})}, "Directory not found", false},
         {"no \"SysInfo.txt\"",
-         {fault("deny", {{"command", "RETR"}, {"reply", noSuchFile}})},
+         {SimulatorFault("deny", {{"command", "RETR"}, {"reply", noSuchFile}})},
          "Firmware version not found",
          true},
     };

@@ -1,5 +1,7 @@
 #include "support/DeviceSimulator.h"
 
+#include <QJsonArray>
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -108,4 +110,18 @@ bool DeviceSimulator::WaitForEvents(const QString& kind, size_t count, int timeo
         QThread::msleep(20);
     }
     return true;
+}
+
+QJsonObject SimulatorFault(const QString& type, QJsonObject more)
+{
+    more.insert(QStringLiteral("type"), type);
+    return more;
+}
+
+QJsonObject SimulatorScenario(const QString& password, const QJsonArray& faults, QJsonObject more)
+{
+    more.insert(QStringLiteral("user"), QStringLiteral("admin"));
+    more.insert(QStringLiteral("password"), password);
+    more.insert(QStringLiteral("faults"), faults);
+    return more;
 }

@@ -8,6 +8,13 @@
 
 #include <vector>
 
+class QJsonArray;
+
+// One fault mode of a scenario: {"type": type} plus `more`.
+QJsonObject SimulatorFault(const QString& type, QJsonObject more = {});
+// A scenario whose only login is "admin" with `password`, with `faults`; `more` adds keys.
+QJsonObject SimulatorScenario(const QString& password, const QJsonArray& faults, QJsonObject more = {});
+
 // The simulated network device for one test: tests/sim/device_sim.py, an FTP server on
 // 127.0.0.1 (on a port the system picks) that behaves as the device's bootloader.
 //
