@@ -17,6 +17,12 @@ bool MyFtpProgress::AbortCheck()
     return Owner->LastResult == ResultCancelled;
 }
 
+bool MyFtpProgress::Heartbeat()
+{
+    QCoreApplication::processEvents();
+    return AbortCheck();
+}
+
 bool MyFtpProgress::ReportPercent(int percent)
 {
     Owner->SetProgress(percent);

@@ -20,6 +20,10 @@ public:
     using FtpProgress::ReportPercent;
 
     bool AbortCheck() override;
+    // The client's turn while a transfer has nothing else to report - above all while the device
+    // checks an uploaded image before its final reply: pumps the window's events once, so that the
+    // window stays alive and a press of "&Cancel" is seen, then answers as AbortCheck does.
+    bool Heartbeat() override;
     bool ReportPercent(int percent) override;
     void ReportInfo(const QByteArray& name, const QByteArray& value) override;
     void DownloadFinished() override;

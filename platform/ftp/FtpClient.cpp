@@ -1,6 +1,7 @@
 #include "platform/ftp/FtpClient.h"
 
 #include "platform/ftp/FtpProgress.h"
+#include "platform/ftp/SocketWait.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -21,6 +22,7 @@
 #include <limits>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -29,10 +31,19 @@ using Clock = std::chrono::steady_clock;
 const QString loopbackAddress = QStringLiteral("127.0.0.1");
 const QByteArray finishedInfoName = QByteArrayLiteral("SendOnSocketFromSource");
 constexpr auto rateReportInterval = std::chrono::milliseconds(250);
+constexpr auto heartbeatInterval = std::chrono::milliseconds(FtpProgress::HeartbeatIntervalMs);
+constexpr int quietPollMs = 1000;  // a request without callbacks: as long as libcurl's own loop waits
+// libcurl's words for a final reply that did not come in time; the client's own wait ends alike.
+constexpr char responseTimeoutText[] = "FTP response timeout";
 
 CURL* curlOf(void* handle)
 {
     return static_cast<CURL*>(handle);
+}
+
+CURLM* multiOf(void* handle)
+{
+    return static_cast<CURLM*>(handle);
 }
 
 void initialiseLibcurl()
@@ -95,6 +106,55 @@ struct FtpClient::Request {
     std::optional<bool> epsv;
 };
 
+namespace {
+
+// The connections of one request, as far as the client's wait for the final reply needs them.
+struct RequestSockets {
+    curl_socket_t controlBefore = CURL_SOCKET_BAD;  // the session's control connection before the request
+    std::vector<curl_socket_t> made;                // the connections libcurl made during the request
+    std::optional<SocketPorts> controlPorts;        // told by libcurl once the control connection is up
+    curl_socket_t data = CURL_SOCKET_BAD;           // an upload's data connection, once data is asked for
+    std::optional<SocketPorts> dataPorts;
+    quint64 repliesShown = 0;  // bytes of the reply lines libcurl showed in its debug stream
+    // When the control connection came up: what libcurl had read from it, and had shown.
+    std::optional<quint64> readAtStart;
+    quint64 shownAtStart = 0;
+
+    void RequestStarts(const SocketPorts& ports)
+    {
+        controlPorts = ports;
+        readAtStart = BytesReadFrom(Control());
+        shownAtStart = repliesShown;
+    }
+
+    // True when libcurl has shown every byte it read from the control connection. Otherwise it
+    // holds a reply read along with an earlier one, which no wait on the socket would see.
+    bool RepliesInStep(curl_socket_t control) const
+    {
+        const std::optional<quint64> read = BytesReadFrom(control);
+        return readAtStart && read && *read - *readAtStart <= repliesShown - shownAtStart;
+    }
+
+    curl_socket_t Control() const
+    {
+        if (!controlPorts)
+            return CURL_SOCKET_BAD;
+        for (auto socket = made.rbegin(); socket != made.rend(); ++socket) {
+            if (PortsOf(*socket) == controlPorts)
+                return *socket;
+        }
+        return PortsOf(controlBefore) == controlPorts ? controlBefore : CURL_SOCKET_BAD;
+    }
+
+    // The data connection as it was seen first; nothing when its number now names another socket.
+    curl_socket_t Data() const
+    {
+        return dataPorts && PortsOf(data) == dataPorts ? data : CURL_SOCKET_BAD;
+    }
+};
+
+} // namespace
+
 // What the callbacks of one running operation work on.
 struct FtpClient::TransferState {
     std::function<qint64(char*, qint64)> source;  // upload: fills a buffer, -1 on a read error
@@ -107,6 +167,20 @@ struct FtpClient::TransferState {
     int lastPercent = -1;
     Clock::time_point lastRateReport{};
     bool refusedByGuard = false;
+
+    Clock::time_point lastReport{};  // of a percent, a rate or a heartbeat
+    bool abortRequested = false;     // a heartbeat answered abort; the next transfer-info call aborts
+    bool dataAsked = false;          // upload: libcurl has asked for data
+    RequestSockets sockets;
+    bool finalReplyAwaited = false;
+    bool finalReplyTimedOut = false;
+    bool timeoutTextFirst = false;  // no error text was written before the wait timed out
+
+    // True once every byte has moved and only the final reply is to come.
+    bool AllDataMoved(qint64 total, qint64 now) const
+    {
+        return uploading ? dataAsked && now >= sourceSize : total > 0 && now >= total;
+    }
 };
 
 // The C entry points libcurl calls; each finds its client in the user pointer.
@@ -116,8 +190,11 @@ struct FtpCurlCallbacks {
         auto* client = static_cast<FtpClient*>(user);
         if (type == CURLINFO_HEADER_OUT)
             client->dialogue.CommandSent(QByteArray(data, static_cast<qsizetype>(size)));
-        else if (type == CURLINFO_HEADER_IN)
+        else if (type == CURLINFO_HEADER_IN) {
             client->dialogue.ReplyReceived(QByteArray(data, static_cast<qsizetype>(size)));
+            if (client->transfer != nullptr)
+                client->transfer->sockets.repliesShown += size;
+        }
         return 0;
     }
 
@@ -125,6 +202,10 @@ struct FtpCurlCallbacks {
     {
         auto* client = static_cast<FtpClient*>(user);
         FtpClient::TransferState& state = *client->transfer;
+        if (!state.dataAsked) {
+            state.dataAsked = true;
+            noteDataConnection(state.sockets);
+        }
         const qint64 wanted = std::min<qint64>(static_cast<qint64>(size * count), state.sourceSize - state.sent);
         const qint64 got = wanted > 0 ? state.source(buffer, wanted) : 0;
         if (got < 0) {
@@ -156,6 +237,8 @@ struct FtpCurlCallbacks {
         FtpProgress* progress = client->progress;
         if (!state.reportProgress || progress == nullptr)
             return 0;
+        if (state.abortRequested)
+            return 1;
         bool abort = progress->AbortCheck();
         const qint64 total = state.uploading ? state.sourceSize : downloadTotal;
         const qint64 now = state.uploading ? uploadNow : downloadNow;
@@ -163,6 +246,7 @@ struct FtpCurlCallbacks {
             const int percent = static_cast<int>(std::clamp<qint64>(now * 100 / total, 0, 100));
             if (percent != state.lastPercent) {
                 state.lastPercent = percent;
+                state.lastReport = Clock::now();
                 abort = progress->ReportPercent(percent) || abort;
             }
         }
@@ -171,9 +255,27 @@ struct FtpCurlCallbacks {
         const Clock::time_point clock = Clock::now();
         if (now > 0 && clock - state.lastRateReport >= rateReportInterval) {
             state.lastRateReport = clock;
+            state.lastReport = clock;
             reportRate(*client, now);
         }
+        if (!abort && !state.finalReplyAwaited && state.AllDataMoved(total, now))
+            abort = client->awaitFinalReply();
         return abort ? 1 : 0;
+    }
+
+    // Every connection libcurl makes (control and data connections), before it is used.
+    static int socketMade(void* user, curl_socket_t socket, curlsocktype)
+    {
+        static_cast<FtpClient*>(user)->transfer->sockets.made.push_back(socket);
+        return CURL_SOCKOPT_OK;
+    }
+
+    // Called once the control connection of a request is up, before its commands.
+    static int requestStarts(void* user, char*, char*, int serverPort, int localPort)
+    {
+        static_cast<FtpClient*>(user)->transfer->sockets.RequestStarts(
+            SocketPorts{static_cast<quint16>(localPort), static_cast<quint16>(serverPort)});
+        return CURL_PREREQFUNC_OK;
     }
 
     static curl_socket_t openSocket(void* user, curlsocktype, curl_sockaddr* address)
@@ -198,6 +300,18 @@ struct FtpCurlCallbacks {
     }
 
 private:
+    // libcurl asks for data once the data connection is up; it is the last connection it made.
+    static void noteDataConnection(RequestSockets& sockets)
+    {
+        if (sockets.made.empty())
+            return;
+        const std::optional<SocketPorts> ports = PortsOf(sockets.made.back());
+        if (ports && ports != sockets.controlPorts) {
+            sockets.data = sockets.made.back();
+            sockets.dataPorts = ports;
+        }
+    }
+
     static void reportRate(FtpClient& client, qint64 bytes)
     {
         const bool uploading = client.transfer->uploading;
@@ -245,8 +359,11 @@ bool FtpClient::Connect()
         return refuse(cfLoginFailure, QStringLiteral("The user name or the password contains a line break"));
 
     handle = curl_easy_init();
-    if (handle == nullptr)
+    multi = curl_multi_init();
+    if (handle == nullptr || multi == nullptr) {
+        closeHandles();
         return refuse(cfInternalFailure, QStringLiteral("libcurl could not make a session"));
+    }
     Request request;
     request.url = folderUrl(RemoteFolder());
     request.noBody = true;
@@ -257,8 +374,7 @@ bool FtpClient::Connect()
     curl_easy_getinfo(curlOf(handle), CURLINFO_CONNECT_TIME_T, &connectTime);
     connectFailReason = connectFailReasonOf(code, connectTime > 0 || greeted, greeted);
     if (!finish(code)) {
-        curl_easy_cleanup(curlOf(handle));
-        handle = nullptr;
+        closeHandles();
         return false;
     }
     greeting = replies.isEmpty() ? QByteArray() : replies.first();
@@ -289,10 +405,7 @@ bool FtpClient::IsConnected() const
 
 bool FtpClient::Disconnect()
 {
-    if (handle != nullptr) {
-        curl_easy_cleanup(curlOf(handle));  // sends QUIT on a live control connection
-        handle = nullptr;
-    }
+    closeHandles();
     sessionOpen = false;
     folder = RemoteFolder();
     return true;
@@ -514,18 +627,125 @@ int FtpClient::perform(const Request& request, TransferState* state)
     dialogue.StartOperation();
     errorBuffer[0] = '\0';
     CURL* curl = curlOf(handle);
-    curl_easy_reset(curl);  // keeps the open connection
+    curl_easy_getinfo(curl, CURLINFO_ACTIVESOCKET, &transfer->sockets.controlBefore);
+    detachHandle();
+    curl_easy_reset(curl);  // the open connection stays with the multi handle
     applyOptions(request);
     curl_slist* quote = nullptr;
     for (const QByteArray& command : request.quote)
         quote = curl_slist_append(quote, command.constData());
     curl_easy_setopt(curl, CURLOPT_QUOTE, quote);
-    const CURLcode code = curl_easy_perform(curl);
+    transfer->lastReport = Clock::now();
+    int code = drive();
     curl_easy_setopt(curl, CURLOPT_QUOTE, nullptr);
     curl_slist_free_all(quote);
+    if (transfer->finalReplyTimedOut && code == CURLE_ABORTED_BY_CALLBACK) {
+        // Ends as libcurl's own wait would have ended; like libcurl, keep an earlier error text.
+        code = CURLE_OPERATION_TIMEDOUT;
+        if (transfer->timeoutTextFirst)
+            qstrncpy(errorBuffer.data(), responseTimeoutText, errorBuffer.size());
+    }
     guardRefused = transfer->refusedByGuard;
     transfer = nullptr;
     return code;
+}
+
+int FtpClient::drive()
+{
+    CURLM* requests = multiOf(multi);
+    CURL* curl = curlOf(handle);
+    CURLMcode status = curl_multi_add_handle(requests, curl);
+    handleOnMulti = status == CURLM_OK;
+    int running = 1;
+    while (status == CURLM_OK) {
+        status = curl_multi_perform(requests, &running);
+        if (status != CURLM_OK || running == 0)
+            break;
+        status = curl_multi_poll(requests, nullptr, 0, pollTimeoutMs(), nullptr);
+        heartbeatWhenDue();
+    }
+    if (status != CURLM_OK) {
+        if (errorBuffer[0] == '\0')
+            qstrncpy(errorBuffer.data(), curl_multi_strerror(status), errorBuffer.size());
+        return CURLE_FAILED_INIT;
+    }
+    int queued = 0;
+    while (CURLMsg* message = curl_multi_info_read(requests, &queued)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == curl)
+            return message->data.result;
+    }
+    return CURLE_FAILED_INIT;  // libcurl reports every request that ended
+}
+
+void FtpClient::detachHandle()
+{
+    if (handleOnMulti)
+        curl_multi_remove_handle(multiOf(multi), curlOf(handle));
+    handleOnMulti = false;
+}
+
+void FtpClient::closeHandles()
+{
+    detachHandle();
+    if (multi != nullptr) {
+        curl_multi_cleanup(multiOf(multi));  // sends QUIT on a live control connection
+        multi = nullptr;
+    }
+    if (handle != nullptr) {
+        curl_easy_cleanup(curlOf(handle));
+        handle = nullptr;
+    }
+}
+
+int FtpClient::pollTimeoutMs() const
+{
+    if (!transfer->reportProgress || progress == nullptr)
+        return quietPollMs;
+    const auto untilHeartbeat = std::chrono::ceil<std::chrono::milliseconds>(transfer->lastReport +
+                                                                             heartbeatInterval - Clock::now());
+    return static_cast<int>(std::clamp<qint64>(untilHeartbeat.count(), 0, heartbeatInterval.count()));
+}
+
+bool FtpClient::heartbeat()
+{
+    transfer->lastReport = Clock::now();
+    return progress->Heartbeat();
+}
+
+void FtpClient::heartbeatWhenDue()
+{
+    if (transfer->reportProgress && progress != nullptr && !transfer->abortRequested &&
+        Clock::now() - transfer->lastReport >= heartbeatInterval && heartbeat())
+        transfer->abortRequested = true;
+}
+
+bool FtpClient::awaitFinalReply()
+{
+    TransferState& state = *transfer;
+    state.finalReplyAwaited = true;
+    const curl_socket_t control = state.sockets.Control();
+    if (control == CURL_SOCKET_BAD || !state.sockets.RepliesInStep(control))
+        return false;  // libcurl takes the reply as it always does
+    if (state.uploading) {
+        // The server answers only after the end of the data, which libcurl would send only when
+        // it starts its own wait.
+        const curl_socket_t data = state.sockets.Data();
+        if (data == CURL_SOCKET_BAD)
+            return false;
+        ::shutdown(data, SHUT_WR);
+    }
+    const auto deadline = Clock::now() + std::chrono::seconds(wholeSeconds(idleTimeoutMs));
+    switch (WaitUntilReadable(control, deadline, heartbeatInterval, [this] { return heartbeat(); })) {
+    case SocketWaitResult::Readable:
+        return false;
+    case SocketWaitResult::TimedOut:
+        state.finalReplyTimedOut = true;
+        state.timeoutTextFirst = errorBuffer[0] == '\0';
+        return true;
+    case SocketWaitResult::Aborted:
+        break;
+    }
+    return true;
 }
 
 void FtpClient::applyOptions(const Request& request)
@@ -572,6 +792,10 @@ void FtpClient::applyOptions(const Request& request)
         curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &FtpCurlCallbacks::transferInfo);
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+        curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, &FtpCurlCallbacks::socketMade);
+        curl_easy_setopt(curl, CURLOPT_SOCKOPTDATA, this);
+        curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, &FtpCurlCallbacks::requestStarts);
+        curl_easy_setopt(curl, CURLOPT_PREREQDATA, this);
     }
 }
 

@@ -23,7 +23,9 @@ class FtpProgress;
 // be a dotted IPv4 address. With the environment variable QUILLMARK_LOOPBACK_ONLY set, the client
 // connects to 127.0.0.1 only (control and data connections alike).
 //
-// Blocking; one thread at a time. The attached FtpProgress is called from inside PutFile and GetFile.
+// Blocking; one thread at a time. The attached FtpProgress is called from inside PutFile and GetFile,
+// about every FtpProgress::HeartbeatIntervalMs or more often (its Heartbeat when there is nothing
+// to report), also while the server checks an uploaded file before its final reply.
 class FtpClient {
 public:
     // Reasons of a failed Connect (ConnectFailReason); 0 after a successful one.
@@ -125,6 +127,20 @@ private:
     bool fail(const QString& text);
     // Runs one libcurl request on the session's handle; returns the CURLcode.
     int perform(const Request& request, TransferState* state = nullptr);
+    // Drives the request through the session's multi handle until it ends; returns the CURLcode.
+    int drive();
+    // Takes the handle of the last request off the multi handle, so that it can be set up anew.
+    void detachHandle();
+    void closeHandles();
+    // How long the multi handle may wait for its sockets: until the next heartbeat is due.
+    int pollTimeoutMs() const;
+    // Calls the progress's Heartbeat; heartbeatWhenDue only when a whole interval passed without a
+    // progress report.
+    bool heartbeat();
+    void heartbeatWhenDue();
+    // Once all data has moved: waits for the final reply in heartbeat slices, so that libcurl,
+    // which waits for it without a turn for anyone, finds it there. True aborts the transfer.
+    bool awaitFinalReply();
     void applyOptions(const Request& request);
     // Sets LastErrorText from a CURLcode; true for CURLE_OK.
     bool finish(int code);
@@ -137,6 +153,10 @@ private:
     friend struct FtpCurlCallbacks;
 
     void* handle = nullptr;  // CURL*
+    // CURLM*: runs the session's requests, one at a time, and holds its connections. The handle
+    // stays on it between requests: libcurl finds the connection of the last one only so.
+    void* multi = nullptr;
+    bool handleOnMulti = false;
     QString hostname;
     int port = 21;
     QString username;

@@ -6,7 +6,7 @@
 // Callbacks of one file transfer of an FtpClient (PutFile or GetFile). The client calls them
 // synchronously from inside the transfer, on the thread that started it; an implementation may
 // pump the event queue but must not call the client back. Every default does nothing and never
-// aborts.
+// aborts, except Heartbeat, which asks AbortCheck.
 //
 // Information pairs the client reports through ReportInfo:
 //   "SendOnSocketFromSource" / "Finished, success=1"  every byte of the uploaded source has been
@@ -26,6 +26,15 @@ public:
             *abort = answer;
         return answer;
     }
+
+    // The transfer's periodic abort query, and the object's turn while nothing else happens: while
+    // a transfer runs - connecting, moving data, or waiting for the server's final reply after the
+    // last byte - the client calls it every HeartbeatIntervalMs in which it made no progress report
+    // (ReportPercent, ReportSendRate, ReportReceiveRate; AbortCheck does not count). An
+    // implementation may pump the event queue here. True aborts the transfer, also during the wait
+    // for the final reply.
+    virtual bool Heartbeat() { return AbortCheck(); }
+    static constexpr int HeartbeatIntervalMs = 50;
 
     // The percent done (0..100), reported when it changes; true aborts the transfer.
     virtual bool ReportPercent(int percent)

@@ -107,6 +107,23 @@ TEST_F(MyFtpProgressTest, ACancelPressedDuringThePercentPumpAbortsAtOnce)
     EXPECT_EQ(form->LastResult, ResultCancelled);
 }
 
+// The heartbeat is the window's turn while a transfer waits: it pumps, then answers as AbortCheck,
+// which itself never pumps.
+TEST_F(MyFtpProgressTest, TheHeartbeatPumpsAndAnswersAsTheAbortCheck)
+{
+    for (const int lastResult : {ResultCancelled, 0, 1, -98, -100}) {
+        form->LastResult = lastResult;
+        EXPECT_EQ(progress.Heartbeat(), lastResult == ResultCancelled) << lastResult;
+    }
+
+    form->LastResult = 0;
+    QTimer::singleShot(0, form.get(), [this] { form->btnCancelClick(); });
+    EXPECT_FALSE(progress.AbortCheck());
+    EXPECT_EQ(form->LastResult, 0) << "AbortCheck handled no event";
+    EXPECT_TRUE(progress.Heartbeat()) << "the press of \"&Cancel\" handled in the heartbeat's pump";
+    EXPECT_EQ(form->LastResult, ResultCancelled);
+}
+
 TEST_F(MyFtpProgressTest, PercentMovesTheBarWithinItsRange)
 {
     const struct {
