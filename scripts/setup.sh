@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-serialport-dev libgl-dev
   libcurl4-openssl-dev libssl-dev libboost-dev libcanberra-dev
   libgtest-dev libgmock-dev
-  python3 python3-pyftpdlib python3-intelhex
+  python3 python3-pyftpdlib
   openssl curl
 )
 
