@@ -70,11 +70,6 @@ void UploadRun::setUp()
     fileName = file.fileName().toLower();
 }
 
-bool UploadRun::convertArchive()
-{
-    return form.ConvertArchiveToConfiguration();
-}
-
 bool TMainForm::ConvertArchiveToConfiguration()
 {
     const QFileInfo archive(ui->edFlashFile->text());

@@ -56,7 +56,8 @@ bool UploadRun::Run()
     setUp();
     form.SetBusy(true);
     CleanUpGuard guard([this] { cleanUp(); });
-    if (extension == QLatin1String(".CDF") && !convertArchive()) {
+    // An archive that cannot be converted ends the run at once, idle, without the clean-up.
+    if (extension == QLatin1String(".CDF") && !form.ConvertArchiveToConfiguration()) {
         guard.dismiss();
         form.SetBusy(false);
         // Nothing went to the device: the job must not read as a successful flash.

@@ -31,8 +31,6 @@ public:
 private:
     // ---- Preparation (network/UploadPreparation.cpp) ----
     void setUp();
-    // False when an archive could not be converted: the run ends at once, idle, without clean-up.
-    bool convertArchive();
     void choosePlan();
     void identifyAndCheck();
     void checkFirmware();
