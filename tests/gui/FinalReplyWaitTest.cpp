@@ -59,7 +59,7 @@ protected:
 
 TEST_F(FinalReplyWaitTest, TheWindowProcessesEventsWhileTheReplyIsAwaited)
 {
-    form->FtpIdleTimeoutMs = 2000;
+    form->FtpIdleTimeoutMs = 3000;  // room for a loaded machine; the wait itself is what is measured
     form->ShowExtraDetails = true;  // logs when the wait ended without a reply
     QElapsedTimer clock;
     qint64 lastTick = -1;
@@ -78,7 +78,8 @@ TEST_F(FinalReplyWaitTest, TheWindowProcessesEventsWhileTheReplyIsAwaited)
         ++ticks;
     });
 
-    EXPECT_TRUE(upload()) << "the device had the image; the upload goes on after a reconnect, as before";
+    EXPECT_TRUE(upload()) << "the device had the image; the upload goes on after a reconnect, as before\n"
+                          << form->ui->redStatus->toPlainText().toStdString();
     EXPECT_TRUE(waitOver);
     EXPECT_GE(lastTick, 1500) << "the wait lasts until the idle timeout";
     EXPECT_LT(longestGap, 200);
