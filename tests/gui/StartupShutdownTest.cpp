@@ -241,6 +241,30 @@ TEST(ShutdownTest, StartupStoredPasswordSurvivesAFailedStart)
     EXPECT_EQ(IniFile(installation.path("Quillmark.ini")).ReadString("Default", "Entry", ""), entry);
 }
 
+TEST(ShutdownTest, AStartAndACloseKeepEveryLineOfAWindowsSettingsFile)
+{
+    // Written by the Windows tool: Windows-1252 names, CR LF.
+    const QByteArray windows = "; saved by the \xe9quipe\r\n[Default]\r\nCorvaneType=4\r\nUser=J\xfcrgen\r\n"
+                               "FlashFile_6700=C:\\Donn\xe9" "es\\C6700.bin\r\nNote=\xe9t\xe9 \x80\r\n\r\n"
+                               "[FTP]\r\nPassive=1\r\n";
+    TestInstallation installation;
+    installation.writeFile("Quillmark.ini", windows);
+    auto form = StartForm(installation);
+    EXPECT_EQ(form->ui->edtUserName->text(), QStringLiteral("J\u00fcrgen"));
+    ASSERT_TRUE(form->close());
+
+    const QByteArray after = installation.readFile("Quillmark.ini");
+    qsizetype from = 0;
+    for (const QByteArray& line : windows.split('\n').mid(0, windows.count('\n'))) {
+        const qsizetype at = after.indexOf(line + '\n', from);
+        EXPECT_GE(at, from) << "changed or moved: " << line.toStdString();
+        from = at < 0 ? from : at + line.size() + 1;
+    }
+    EXPECT_EQ(after.count("\r\n"), after.count('\n')) << "every line ends in CR LF";
+    EXPECT_FALSE(after.contains("\xef\xbf\xbd")) << "no replacement characters";
+    EXPECT_TRUE(after.contains("\r\nEntry=")) << "the keys of the close were written";
+}
+
 TEST(ShutdownTest, AStoredPasswordThatCannotBeReadIsKeptUntilANewOneIsTyped)
 {
     const QString otherKey = QStringLiteral("00112233445566778899AABBCCDDEEFF00112233445566778899AABBCCDDEEFF");
