@@ -1,6 +1,7 @@
 #include "FrmMain.h"
 
 #include "ComboValues.h"
+#include "CommandLineSwitches.h"
 #include "dialogs/Dlg_AdvCommSettings.h"
 #include "dialogs/Dlg_EditorBase.h"
 #include "dialogs/Dlg_SelectModels.h"
@@ -96,7 +97,7 @@ void TMainForm::FormCreate()
     AboutBox::FdxInitializeGDIPlus();
     runStartupStep("tool groups", [this] { setUpToolGroups(); });
 
-    if (!Context.arguments.isEmpty() && !Context.arguments.constFirst().isEmpty()) {
+    if (StartsCommandLine(Context.arguments)) {
         CodeSite.Disable();
         KeepLogFile = false;
         LogFileLines.clear();

@@ -306,6 +306,7 @@ private:
     void restoreWindowPlacement();
     void reportWriteFailure(IniFile& file, bool written);
     void appendResultsLine(const QString& text);
+    void endWithoutWindow();
 
     std::vector<QObject*> FocusFilters;
     bool ResultsLogEmpty = true;  // no line since the memo was last emptied (an empty line is a line)

@@ -118,4 +118,20 @@ TEST_F(CommandLineDriverTest, ErrorBoxesGoToTheConsoleInsteadOfWaiting)
     EXPECT_EQ(form->JobExitCode(), efFlashing);
 }
 
+TEST_F(CommandLineDriverTest, WithoutAWindowAStartWithoutAFileOptionEndsWithTheLogOnTheConsole)
+{
+    TestInstallation bare;  // no instruction documents: the start-up logs that before the driver runs
+    MainFormContext context = bare.context({"-n", "-d:map.tbq"});
+    context.windowless = true;
+    auto form = std::make_unique<RecordingForm>(std::move(context));
+    form->FormCreate();
+    EXPECT_EQ(form->JobExitCode(), efFlashing);
+    const QString written = QString::fromUtf8(bare.console->written);
+    EXPECT_TRUE(written.startsWith("Error: Tabulon is not installed\nError: Instructions file not found: " +
+                                   bare.path("Documents/")))
+        << written.toStdString();
+    EXPECT_TRUE(written.endsWith(".rtf\nError: No flash file included\n")) << written.toStdString();
+    EXPECT_TRUE(form->ran.isEmpty());
+}
+
 } // namespace
