@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <stdexcept>
@@ -97,8 +98,17 @@ bool TMainForm::RunCommandLine()
     ui->edtCLogicFile->clear();
 
     QString logFilePath;
-    bool modelRefused = false;
     const bool holdsJob = HoldsJob(Context.arguments);
+    const auto modelIndex = [this](const QString& value) {
+        return ui->cbCorvaneType->findText(StripModelPrefix(value), Qt::MatchFixedString);
+    };
+    const auto unknownModel = [&](const QString& argument) {
+        const CommandLineSwitch option = SplitSwitch(argument);
+        return option.letter == QLatin1Char('m') && modelIndex(option.value) < 0;
+    };
+    const bool modelRefused = std::any_of(Context.arguments.begin(), Context.arguments.end(), unknownModel);
+    // A job that an unknown model stops writes no settings, not even for the switches met before it.
+    SettingsHeld = holdsJob && modelRefused;
 
     // Errors inside a switch are reported and counted as a failed job; the job still ends properly.
     auto guarded = [this](const std::function<void()>& action) {
@@ -111,12 +121,11 @@ bool TMainForm::RunCommandLine()
     };
     // An unknown model runs no job; it never falls back to another model.
     auto selectModel = [&](const QString& value, bool report) {
-        const int index = ui->cbCorvaneType->findText(StripModelPrefix(value), Qt::MatchFixedString);
+        const int index = modelIndex(value);
         if (index < 0) {
             if (report)
                 AddLog(QStringLiteral("Error: Unknown model ") + value);
             AddErrorFlag(efFlashing);
-            modelRefused = true;
             return;
         }
         ui->cbCorvaneType->setCurrentIndex(index);

@@ -262,16 +262,22 @@ void TMainForm::CreateWorkFolder()
 
 void TMainForm::WriteSetting(const QString& section, const QString& key, const QString& value)
 {
+    if (SettingsHeld)
+        return;
     reportWriteFailure(IniCtrlMain, IniCtrlMain.WriteString(section, key, value));
 }
 
 void TMainForm::WriteSettingInt(const QString& section, const QString& key, int value)
 {
+    if (SettingsHeld)
+        return;
     reportWriteFailure(IniCtrlMain, IniCtrlMain.WriteInteger(section, key, value));
 }
 
 void TMainForm::WriteSettingBool(const QString& section, const QString& key, bool value)
 {
+    if (SettingsHeld)
+        return;
     reportWriteFailure(IniCtrlMain, IniCtrlMain.WriteBool(section, key, value));
 }
 

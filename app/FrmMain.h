@@ -79,7 +79,8 @@ public:
     std::optional<int> JobExitCode() const { return ExitCode; }
     static QString GetTempFolder();
     void CreateWorkFolder();
-    // Write one key of "Quillmark.ini"; a failed write is reported once in the results log.
+    // Write one key of "Quillmark.ini"; a failed write is reported once in the results log. Nothing
+    // is written while a command-line job holds the settings.
     void WriteSetting(const QString& section, const QString& key, const QString& value);
     void WriteSettingInt(const QString& section, const QString& key, int value);
     void WriteSettingBool(const QString& section, const QString& key, bool value);
@@ -311,6 +312,7 @@ private:
     std::vector<QObject*> FocusFilters;
     bool ResultsLogEmpty = true;  // no line since the memo was last emptied (an empty line is a line)
     std::optional<int> ExitCode;
+    bool SettingsHeld = false;  // a command-line job stopped by an unknown model writes no settings
     int RunDepth = 0;
     bool PasswordLoaded = false;
     bool PlacementRestored = false;

@@ -144,4 +144,21 @@ TEST_F(CommandLineTest, AJobNeedsNoDisplayEvenWhenOneIsSetButUnreachable)
     }
 }
 
+TEST_F(CommandLineTest, AJobWithAnUnknownModelWritesNoSettings)
+{
+    installation.writeFile("fw.bin", "image");
+    const QString image = installation.path("fw.bin");
+    const QList<QStringList> cases = {
+        {"-m:c6600", "-f:" + image},
+        {"-i:127.0.0.7", "-s:2121", "-m:9999", "-e:" + image},
+        {"-m:6700", "-f:" + image, "-m:C"},
+    };
+    for (const QStringList& arguments : cases) {
+        const QByteArray before = installation.readFile("Quillmark.ini");
+        const ProcessResult result = RunQuillmark(installation, arguments);
+        EXPECT_EQ(result.exitCode, efFlashing) << arguments.join(' ').toStdString();
+        EXPECT_EQ(installation.readFile("Quillmark.ini"), before) << arguments.join(' ').toStdString();
+    }
+}
+
 } // namespace
