@@ -8,6 +8,7 @@
 #include "ui_FrmMain.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -19,6 +20,17 @@
 namespace {
 
 enum class Job { Upload, VerifyOnly, ProtocolMapBuild, LogicBuild, NothingToRun };
+
+// A file named on the command line is made absolute against the current folder at once, so that
+// the file the job uses and the one remembered for the model are the same wherever it is read.
+CommandLineSwitch readSwitch(const QString& argument)
+{
+    CommandLineSwitch option = SplitSwitch(argument);
+    const bool namesFile = QStringLiteral("evfdlo").contains(option.letter);
+    if (namesFile && !option.value.isEmpty())
+        option.value = QDir::cleanPath(QDir::current().absoluteFilePath(option.value));
+    return option;
+}
 
 QString upperExtension(const QString& path)
 {
@@ -137,7 +149,7 @@ bool TMainForm::RunCommandLine()
     };
 
     for (const QString& argument : Context.arguments) {
-        const CommandLineSwitch option = SplitSwitch(argument);
+        const CommandLineSwitch option = readSwitch(argument);
         guarded([&] {
             switch (option.letter.unicode()) {
             case 'm': selectModel(option.value, true); break;
@@ -156,7 +168,7 @@ bool TMainForm::RunCommandLine()
     Job job = Job::Upload;
     bool fileGiven = false;
     for (const QString& argument : Context.arguments) {
-        const CommandLineSwitch option = SplitSwitch(argument);
+        const CommandLineSwitch option = readSwitch(argument);
         QString value = option.value;
         guarded([&] {
             switch (option.letter.unicode()) {

@@ -3,6 +3,8 @@
 #include "support/TestInstallation.h"
 #include "ui_FrmMain.h"
 
+#include <QDir>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -132,6 +134,41 @@ TEST_F(CommandLineDriverTest, WithoutAWindowAStartWithoutAFileOptionEndsWithTheL
         << written.toStdString();
     EXPECT_TRUE(written.endsWith(".rtf\nError: No flash file included\n")) << written.toStdString();
     EXPECT_TRUE(form->ran.isEmpty());
+}
+
+TEST_F(CommandLineDriverTest, FilesAreMadeAbsoluteAgainstTheCurrentFolder)
+{
+    struct CurrentFolder {
+        explicit CurrentFolder(const QString& folder) { QDir::setCurrent(folder); }
+        ~CurrentFolder() { QDir::setCurrent(previous); }
+        QString previous = QDir::currentPath();
+    };
+    const CurrentFolder current(installation.path("fw"));
+    const QString folder = QDir::currentPath();  // the same folder as the system names it
+
+    struct Case {
+        QString argument;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"-f:a.bin", "a.bin"},
+        {"-e:./b.bin", "b.bin"},
+        {"-v:../fw/a.bin", "a.bin"},
+    };
+    for (const Case& c : cases) {
+        auto form = start({"-m:6600", c.argument});
+        const QString expected = folder + "/" + c.file;
+        EXPECT_EQ(form->ui->edFlashFile->text(), expected) << c.argument.toStdString();
+        EXPECT_EQ(form->FileOpenDialog.initialFolder, folder + "/");
+        const IniFile settings(installation.path("Quillmark.ini"));
+        EXPECT_EQ(settings.ReadString("Default", "FlashFile_6600", ""), expected);
+        EXPECT_EQ(settings.ReadString("Default", "FirmwareDirectory", ""), folder + "/");
+    }
+
+    start({"-o:no/such/run.log", "-f:x.tbq"});
+    EXPECT_TRUE(installation.console->written.contains(
+        "Error: Unable to write the log file " + (folder + "/no/such/run.log").toUtf8()))
+        << installation.console->written.constData();
 }
 
 } // namespace
