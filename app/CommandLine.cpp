@@ -1,5 +1,6 @@
 #include "FrmMain.h"
 
+#include "CommandLineSwitches.h"
 #include "HourglassCursor.h"
 #include "ComboValues.h"
 #include "models/DeviceTypes.h"
@@ -7,9 +8,11 @@
 #include "ui_FrmMain.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <stdexcept>
@@ -18,15 +21,15 @@ namespace {
 
 enum class Job { Upload, VerifyOnly, ProtocolMapBuild, LogicBuild, NothingToRun };
 
-struct Switch {
-    QChar letter;
-    QString value;
-};
-
-// Character 1 and 3 are not examined: "-m:6600" is the letter m with the value 6600.
-Switch splitArgument(const QString& argument)
+// A file named on the command line is made absolute against the current folder at once, so that
+// the file the job uses and the one remembered for the model are the same wherever it is read.
+CommandLineSwitch readSwitch(const QString& argument)
 {
-    return {argument.size() >= 2 ? argument.at(1) : QChar(), argument.mid(3)};
+    CommandLineSwitch option = SplitSwitch(argument);
+    const bool namesFile = QStringLiteral("evfdlo").contains(option.letter);
+    if (namesFile && !option.value.isEmpty())
+        option.value = QDir::cleanPath(QDir::current().absoluteFilePath(option.value));
+    return option;
 }
 
 QString upperExtension(const QString& path)
@@ -96,7 +99,7 @@ QString TMainForm::StripModelPrefix(const QString& text)
 
 // The command-line job: switches act in two passes, one job runs, the summary follows and the
 // process ends with the error mask (JobExitCode). Without a file option it returns false and the
-// window opens.
+// window opens, unless there is no display to open it on.
 bool TMainForm::RunCommandLine()
 {
     ConsoleMode = true;
@@ -107,7 +110,17 @@ bool TMainForm::RunCommandLine()
     ui->edtCLogicFile->clear();
 
     QString logFilePath;
-    bool modelRefused = false;
+    const bool holdsJob = HoldsJob(Context.arguments);
+    const auto modelIndex = [this](const QString& value) {
+        return ui->cbCorvaneType->findText(StripModelPrefix(value), Qt::MatchFixedString);
+    };
+    const auto unknownModel = [&](const QString& argument) {
+        const CommandLineSwitch option = SplitSwitch(argument);
+        return option.letter == QLatin1Char('m') && modelIndex(option.value) < 0;
+    };
+    const bool modelRefused = std::any_of(Context.arguments.begin(), Context.arguments.end(), unknownModel);
+    // A job that an unknown model stops writes no settings, not even for the switches met before it.
+    SettingsHeld = holdsJob && modelRefused;
 
     // Errors inside a switch are reported and counted as a failed job; the job still ends properly.
     auto guarded = [this](const std::function<void()>& action) {
@@ -120,12 +133,11 @@ bool TMainForm::RunCommandLine()
     };
     // An unknown model runs no job; it never falls back to another model.
     auto selectModel = [&](const QString& value, bool report) {
-        const int index = ui->cbCorvaneType->findText(StripModelPrefix(value), Qt::MatchFixedString);
+        const int index = modelIndex(value);
         if (index < 0) {
             if (report)
                 AddLog(QStringLiteral("Error: Unknown model ") + value);
             AddErrorFlag(efFlashing);
-            modelRefused = true;
             return;
         }
         ui->cbCorvaneType->setCurrentIndex(index);
@@ -137,7 +149,7 @@ bool TMainForm::RunCommandLine()
     };
 
     for (const QString& argument : Context.arguments) {
-        const Switch option = splitArgument(argument);
+        const CommandLineSwitch option = readSwitch(argument);
         guarded([&] {
             switch (option.letter.unicode()) {
             case 'm': selectModel(option.value, true); break;
@@ -156,42 +168,50 @@ bool TMainForm::RunCommandLine()
     Job job = Job::Upload;
     bool fileGiven = false;
     for (const QString& argument : Context.arguments) {
-        const Switch option = splitArgument(argument);
+        const CommandLineSwitch option = readSwitch(argument);
         QString value = option.value;
         guarded([&] {
             switch (option.letter.unicode()) {
             case 'm':
                 selectModel(value, false);
                 break;
+            // A file switch counts as given before it acts, as the start-up counted it; one that
+            // fails half-way runs nothing.
             case 'e':
                 if (fileGiven)
                     break;
+                fileGiven = true;
+                job = Job::NothingToRun;
                 setFlashFile(value);
                 EraseOnly = true;
-                fileGiven = true;
+                job = Job::Upload;
                 break;
             case 'v':
                 if (fileGiven)
                     break;
+                fileGiven = true;
+                job = Job::NothingToRun;
                 setFlashFile(value);
                 job = Job::VerifyOnly;
-                fileGiven = true;
                 break;
-            case 'f':
+            case 'f': {
                 if (fileGiven)
                     break;
+                fileGiven = true;
+                job = Job::NothingToRun;
                 if (WorkFolder.isEmpty())
                     CreateWorkFolder();
+                Job chosen = Job::Upload;
                 if (upperExtension(value) == QLatin1String(".TBQ")) {
                     if (ui->grpbxTabulon->isEnabled()) {
                         ui->grpbxTabulon->setChecked(true);
                         ui->edtDatabaseFile->setText(value);
                         value = WorkFolder + ProtocolMapFileName;
-                        job = Job::ProtocolMapBuild;
+                        chosen = Job::ProtocolMapBuild;
                     } else {
                         AddLog(QStringLiteral("Error: Tabulon is not installed"));
                         AddErrorFlag(efTabulon);
-                        job = Job::NothingToRun;
+                        chosen = Job::NothingToRun;
                     }
                 }
                 if (upperExtension(value) == QLatin1String(".CLOGIC")) {
@@ -199,17 +219,18 @@ bool TMainForm::RunCommandLine()
                         ui->grpbxCLogic->setChecked(true);
                         ui->edtCLogicFile->setText(value);
                         value = WorkFolder + LogicControllerFileName;
-                        job = Job::LogicBuild;
+                        chosen = Job::LogicBuild;
                     } else {
                         AddLog(QStringLiteral("Error: Corvane Logic IDE is not installed"));
                         AddErrorFlag(efCLogicIDE);
-                        job = Job::NothingToRun;
+                        chosen = Job::NothingToRun;
                     }
                 }
-                if (job != Job::NothingToRun)
+                if (chosen != Job::NothingToRun)
                     setFlashFile(value);
-                fileGiven = true;
+                job = chosen;
                 break;
+            }
             case 'd':
                 if (job != Job::Upload)
                     break;
@@ -240,7 +261,11 @@ bool TMainForm::RunCommandLine()
         });
     }
 
-    if (!fileGiven) {
+    if (!holdsJob) {
+        if (Context.windowless) {
+            endWithoutWindow();
+            return true;
+        }
         ConsoleMode = false;
         AddLog(QStringLiteral("Error: No flash file included"));
         return false;
@@ -268,4 +293,15 @@ bool TMainForm::RunCommandLine()
         writeLogFile(*this, logFilePath);
     ExitCode = ErrorFlags;
     return true;
+}
+
+// Nobody could see the window: the lines it would have shown go to the console, and the start
+// ends as a failed job instead of waiting for a user.
+void TMainForm::endWithoutWindow()
+{
+    if (!ResultsLogEmpty)
+        WriteConsoleText((ui->redStatus->toPlainText() + QLatin1Char('\n')).toUtf8());
+    AddLog(QStringLiteral("Error: No flash file included"));
+    AddErrorFlag(efFlashing);
+    ExitCode = ErrorFlags;
 }

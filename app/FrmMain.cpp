@@ -1,6 +1,7 @@
 #include "FrmMain.h"
 
 #include "ComboValues.h"
+#include "CommandLineSwitches.h"
 #include "dialogs/Dlg_AdvCommSettings.h"
 #include "dialogs/Dlg_EditorBase.h"
 #include "dialogs/Dlg_SelectModels.h"
@@ -97,7 +98,7 @@ void TMainForm::FormCreate()
     AboutBox::FdxInitializeGDIPlus();
     runStartupStep("tool groups", [this] { setUpToolGroups(); });
 
-    if (!Context.arguments.isEmpty() && !Context.arguments.constFirst().isEmpty()) {
+    if (StartsCommandLine(Context.arguments)) {
         CodeSite.Disable();
         KeepLogFile = false;
         LogFileLines.clear();
@@ -268,16 +269,22 @@ void TMainForm::CreateWorkFolder()
 
 void TMainForm::WriteSetting(const QString& section, const QString& key, const QString& value)
 {
+    if (SettingsHeld)
+        return;
     reportWriteFailure(IniCtrlMain, IniCtrlMain.WriteString(section, key, value));
 }
 
 void TMainForm::WriteSettingInt(const QString& section, const QString& key, int value)
 {
+    if (SettingsHeld)
+        return;
     reportWriteFailure(IniCtrlMain, IniCtrlMain.WriteInteger(section, key, value));
 }
 
 void TMainForm::WriteSettingBool(const QString& section, const QString& key, bool value)
 {
+    if (SettingsHeld)
+        return;
     reportWriteFailure(IniCtrlMain, IniCtrlMain.WriteBool(section, key, value));
 }
 

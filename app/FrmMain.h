@@ -81,7 +81,8 @@ public:
     static QString GetTempFolder();
     void CreateWorkFolder();
     // Write one key of "Quillmark.ini"; a failed write is reported once in the results log, and
-    // a failure while the window closes again in an error box.
+    // a failure while the window closes again in an error box. Nothing is written while a
+    // command-line job holds the settings.
     void WriteSetting(const QString& section, const QString& key, const QString& value);
     void WriteSettingInt(const QString& section, const QString& key, int value);
     void WriteSettingBool(const QString& section, const QString& key, bool value);
@@ -309,10 +310,12 @@ private:
     void reportWriteFailure(IniFile& file, bool written);
     void showCloseSaveFailures(const std::map<QString, QString>& failures);
     void appendResultsLine(const QString& text);
+    void endWithoutWindow();
 
     std::vector<QObject*> FocusFilters;
     bool ResultsLogEmpty = true;  // no line since the memo was last emptied (an empty line is a line)
     std::optional<int> ExitCode;
+    bool SettingsHeld = false;  // a command-line job stopped by an unknown model writes no settings
     int RunDepth = 0;
     bool PasswordLoaded = false;
     bool StoredEntryUnreadable = false;  // [Default] Entry is kept while the password field stays empty

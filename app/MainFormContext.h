@@ -21,6 +21,7 @@ struct MainFormContext {
     std::shared_ptr<ConsoleOutput> console;
     std::shared_ptr<SerialPortSource> serialPorts;
     std::shared_ptr<Sleeper> sleeper;
+    bool windowless = false;  // no display shows the window: a start without a job ends instead of opening it
 };
 
 // The services of a real desktop session for an installation in `installFolder`.

@@ -1,3 +1,4 @@
+#include "CommandLineSwitches.h"
 #include "FrmMain.h"
 #include "MainFormContext.h"
 #include "skins/OrvexSkins.h"
@@ -7,6 +8,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -27,8 +29,11 @@ int main(int argc, char* argv[])
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
-    // A command-line job runs on machines without a display.
-    if (!arguments.isEmpty() && !hasDisplay() && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+    // A job never shows the window, so it needs no display (and must not fail on one that is set
+    // but unreachable). Other command-line starts without a display end instead of opening it.
+    const bool headlessStart =
+        StartsCommandLine(arguments) && !hasDisplay() && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+    if (HoldsJob(arguments) || headlessStart)
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication application(argc, argv);
@@ -36,7 +41,9 @@ int main(int argc, char* argv[])
 
     int exitCode = 0;
     {
-        TMainForm mainForm(DesktopContext(QCoreApplication::applicationDirPath(), arguments));
+        MainFormContext context = DesktopContext(QCoreApplication::applicationDirPath(), arguments);
+        context.windowless = QGuiApplication::platformName() == QLatin1String("offscreen");
+        TMainForm mainForm(std::move(context));
         mainForm.FormCreate();
         if (const auto jobExit = mainForm.JobExitCode()) {
             exitCode = *jobExit;

@@ -2,6 +2,7 @@
 #include "support/TestInstallation.h"
 
 #include <QFile>
+#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,67 @@ TEST_F(CommandLineTest, TheAddressSwitchSavesUnderTheModelCurrentWhenItIsMet)
     RunQuillmark(installation, {"-i:127.0.0.9", "-m:C6800", "-f:x.tbq"});
     EXPECT_EQ(settings().ReadString("Default", "IPAddress_6600", ""), "127.0.0.9");
     EXPECT_EQ(settings().ReadString("Default", "IPAddress_6800", "unset"), "0.0.0.0");
+}
+
+TEST_F(CommandLineTest, AStartWithoutAJobAndWithoutADisplayEndsWithTheLogOnTheConsole)
+{
+    struct Case {
+        QStringList arguments;
+        QByteArray output;
+    };
+    const Case cases[] = {
+        {{"-m:6600", "-p:x"}, "Error: No flash file included\n"},
+        {{"-F:fw.bin"}, "Error: No flash file included\n"},  // a mistyped file switch
+        {{"-m:6700", "-d:map.tbq"}, "Error: Tabulon is not installed\nError: No flash file included\n"},
+    };
+    for (const Case& c : cases) {
+        const ProcessResult result = RunQuillmark(installation, c.arguments, {}, 20000);
+        EXPECT_TRUE(result.finished) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(result.standardOutput, c.output);
+        EXPECT_EQ(result.exitCode, efFlashing);
+    }
+}
+
+TEST_F(CommandLineTest, AJobNeedsNoDisplayEvenWhenOneIsSetButUnreachable)
+{
+    ASSERT_FALSE(QFile::exists("/tmp/.X11-unix/X99")) << "display :99 is expected to be absent";
+    struct Case {
+        const char* variable;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"DISPLAY", ":99"},
+        {"QT_QPA_PLATFORM", "xcb"},
+    };
+    for (const Case& c : cases) {
+        QProcessEnvironment variables;
+        variables.insert("DISPLAY", ":99");
+        variables.insert(c.variable, c.value);
+        const ProcessResult result = RunQuillmark(installation, {"-m:6600", "-e:" + installation.path("absent.bin")},
+                                                  {}, 20000, variables);
+        EXPECT_EQ(result.standardOutput,
+                  QByteArray("Error: File Does not exist. Please select an existing file and try again.\n\n"
+                             "*** Flash failed. Error: Flashing Error\n"))
+            << c.variable << "=" << c.value << ": " << result.standardError.constData();
+        EXPECT_EQ(result.exitCode, efFlashing);
+    }
+}
+
+TEST_F(CommandLineTest, AJobWithAnUnknownModelWritesNoSettings)
+{
+    installation.writeFile("fw.bin", "image");
+    const QString image = installation.path("fw.bin");
+    const QList<QStringList> cases = {
+        {"-m:c6600", "-f:" + image},
+        {"-i:127.0.0.7", "-s:2121", "-m:9999", "-e:" + image},
+        {"-m:6700", "-f:" + image, "-m:C"},
+    };
+    for (const QStringList& arguments : cases) {
+        const QByteArray before = installation.readFile("Quillmark.ini");
+        const ProcessResult result = RunQuillmark(installation, arguments);
+        EXPECT_EQ(result.exitCode, efFlashing) << arguments.join(' ').toStdString();
+        EXPECT_EQ(installation.readFile("Quillmark.ini"), before) << arguments.join(' ').toStdString();
+    }
 }
 
 } // namespace

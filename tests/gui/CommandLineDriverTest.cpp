@@ -3,6 +3,8 @@
 #include "support/TestInstallation.h"
 #include "ui_FrmMain.h"
 
+#include <QDir>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -116,6 +118,57 @@ TEST_F(CommandLineDriverTest, ErrorBoxesGoToTheConsoleInsteadOfWaiting)
     EXPECT_TRUE(installation.console->written.startsWith(
         "Error: File Does not exist. Please select an existing file and try again.\n"));
     EXPECT_EQ(form->JobExitCode(), efFlashing);
+}
+
+TEST_F(CommandLineDriverTest, WithoutAWindowAStartWithoutAFileOptionEndsWithTheLogOnTheConsole)
+{
+    TestInstallation bare;  // no instruction documents: the start-up logs that before the driver runs
+    MainFormContext context = bare.context({"-n", "-d:map.tbq"});
+    context.windowless = true;
+    auto form = std::make_unique<RecordingForm>(std::move(context));
+    form->FormCreate();
+    EXPECT_EQ(form->JobExitCode(), efFlashing);
+    const QString written = QString::fromUtf8(bare.console->written);
+    EXPECT_TRUE(written.startsWith("Error: Tabulon is not installed\nError: Instructions file not found: " +
+                                   bare.path("Documents/")))
+        << written.toStdString();
+    EXPECT_TRUE(written.endsWith(".rtf\nError: No flash file included\n")) << written.toStdString();
+    EXPECT_TRUE(form->ran.isEmpty());
+}
+
+TEST_F(CommandLineDriverTest, FilesAreMadeAbsoluteAgainstTheCurrentFolder)
+{
+    struct CurrentFolder {
+        explicit CurrentFolder(const QString& folder) { QDir::setCurrent(folder); }
+        ~CurrentFolder() { QDir::setCurrent(previous); }
+        QString previous = QDir::currentPath();
+    };
+    const CurrentFolder current(installation.path("fw"));
+    const QString folder = QDir::currentPath();  // the same folder as the system names it
+
+    struct Case {
+        QString argument;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"-f:a.bin", "a.bin"},
+        {"-e:./b.bin", "b.bin"},
+        {"-v:../fw/a.bin", "a.bin"},
+    };
+    for (const Case& c : cases) {
+        auto form = start({"-m:6600", c.argument});
+        const QString expected = folder + "/" + c.file;
+        EXPECT_EQ(form->ui->edFlashFile->text(), expected) << c.argument.toStdString();
+        EXPECT_EQ(form->FileOpenDialog.initialFolder, folder + "/");
+        const IniFile settings(installation.path("Quillmark.ini"));
+        EXPECT_EQ(settings.ReadString("Default", "FlashFile_6600", ""), expected);
+        EXPECT_EQ(settings.ReadString("Default", "FirmwareDirectory", ""), folder + "/");
+    }
+
+    start({"-o:no/such/run.log", "-f:x.tbq"});
+    EXPECT_TRUE(installation.console->written.contains(
+        "Error: Unable to write the log file " + (folder + "/no/such/run.log").toUtf8()))
+        << installation.console->written.constData();
 }
 
 } // namespace

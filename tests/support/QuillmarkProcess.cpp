@@ -23,13 +23,14 @@ void InstallProgram(const TestInstallation& installation)
 }
 
 ProcessResult RunQuillmark(const TestInstallation& installation, const QStringList& arguments,
-                           const QString& workingFolder, int timeoutMs)
+                           const QString& workingFolder, int timeoutMs, const QProcessEnvironment& variables)
 {
     InstallProgram(installation);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove("DISPLAY");
     environment.remove("WAYLAND_DISPLAY");
     environment.remove("QT_QPA_PLATFORM");  // the program picks the headless platform itself
+    environment.insert(variables);
 
     QProcess process;
     process.setProcessEnvironment(environment);

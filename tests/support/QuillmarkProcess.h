@@ -20,6 +20,7 @@ struct ProcessResult {
 void InstallProgram(const TestInstallation& installation);
 
 // Runs the installed program with these arguments from `workingFolder` (the installation folder
-// when empty), without a display, and waits for it to end.
+// when empty), without a display unless `variables` name one, and waits for it to end.
 ProcessResult RunQuillmark(const TestInstallation& installation, const QStringList& arguments,
-                           const QString& workingFolder = {}, int timeoutMs = 60000);
+                           const QString& workingFolder = {}, int timeoutMs = 60000,
+                           const QProcessEnvironment& variables = {});
