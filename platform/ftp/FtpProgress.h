@@ -34,7 +34,7 @@ public:
     // implementation may pump the event queue here. True aborts the transfer, also during the wait
     // for the final reply.
     virtual bool Heartbeat() { return AbortCheck(); }
-    static constexpr int HeartbeatIntervalMs = 50;
+    static constexpr int HeartbeatIntervalMs = 20;
 
     // The percent done (0..100), reported when it changes; true aborts the transfer.
     virtual bool ReportPercent(int percent)
