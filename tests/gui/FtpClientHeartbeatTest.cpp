@@ -28,7 +28,7 @@ using Clock = std::chrono::steady_clock;
 
 const QString user = QStringLiteral("admin");
 const QString password = QStringLiteral("Hb8secretPw");
-constexpr auto longestQuietTurn = 200ms;  // the heartbeat comes about every 20 ms
+constexpr auto longestQuietTurn = 200ms;  // the heartbeat comes about every 15 ms
 
 QJsonObject scenario(const QJsonArray& faults)
 {
