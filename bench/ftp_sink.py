@@ -37,6 +37,9 @@ class Session(socketserver.StreamRequestHandler):
                 pass
 
     def handle(self):
+        # Without it the final reply waits for the acknowledgement of the one before it, which the
+        # client delays: some 40 ms on every upload.
+        self.connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         listener = None
         self.reply("220 Sink ready.")
         for raw in self.rfile:

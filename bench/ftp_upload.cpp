@@ -81,7 +81,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     client.Disconnect();
-    std::printf("bytes=%lld seconds=%.3f peak_rss_kb=%ld\n", static_cast<long long>(QFile(local).size()), seconds,
+    std::printf("bytes=%lld seconds=%.4f peak_rss_kb=%ld\n", static_cast<long long>(QFile(local).size()), seconds,
                 peakResidentKilobytes());
     return 0;
 }
