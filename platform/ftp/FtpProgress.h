@@ -34,7 +34,9 @@ public:
     // implementation may pump the event queue here. True aborts the transfer, also during the wait
     // for the final reply.
     virtual bool Heartbeat() { return AbortCheck(); }
-    static constexpr int HeartbeatIntervalMs = 50;
+    // Below 20 ms by the time a turn itself takes and the system's wake-up latency: the window is
+    // to get a turn at least every 20 ms.
+    static constexpr int HeartbeatIntervalMs = 15;
 
     // The percent done (0..100), reported when it changes; true aborts the transfer.
     virtual bool ReportPercent(int percent)

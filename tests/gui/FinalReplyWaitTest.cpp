@@ -16,6 +16,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 using ::testing::Contains;
 
 namespace {
@@ -64,6 +67,7 @@ TEST_F(FinalReplyWaitTest, TheWindowProcessesEventsWhileTheReplyIsAwaited)
     QElapsedTimer clock;
     qint64 lastTick = -1;
     qint64 longestGap = 0;
+    std::vector<qint64> gaps;
     int ticks = 0;
     bool waitOver = false;
     QObject::connect(&ticker, &QTimer::timeout, [&] {
@@ -72,18 +76,26 @@ TEST_F(FinalReplyWaitTest, TheWindowProcessesEventsWhileTheReplyIsAwaited)
             return;
         if (lastTick < 0)
             clock.start();
-        else
-            longestGap = std::max(longestGap, clock.elapsed() - lastTick);
+        else {
+            gaps.push_back(clock.elapsed() - lastTick);
+            longestGap = std::max(longestGap, gaps.back());
+        }
         lastTick = clock.elapsed();
         ++ticks;
     });
 
     EXPECT_TRUE(upload()) << "the device had the image; the upload goes on after a reconnect, as before\n"
                           << form->ui->redStatus->toPlainText().toStdString();
-    EXPECT_TRUE(waitOver);
+    // The ticker may have had no turn since the line was written: read the log itself.
+    EXPECT_TRUE(form->ui->redStatus->toPlainText().contains(QStringLiteral("Didn't get Final Reply")));
     EXPECT_GE(lastTick, 1500) << "the wait lasts until the idle timeout";
     EXPECT_LT(longestGap, 200);
     EXPECT_GE(ticks, 10);
+    // The ticker is due every 10 ms; the window gets its turn about every 20 ms. The median leaves
+    // room for a loaded machine.
+    ASSERT_FALSE(gaps.empty());
+    std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+    EXPECT_LE(gaps[gaps.size() / 2], 35);
 }
 
 TEST_F(FinalReplyWaitTest, CancelDuringTheWaitEndsTheUploadAtOnce)

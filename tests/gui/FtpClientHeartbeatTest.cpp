@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <limits>
 #include <vector>
 
@@ -27,7 +28,7 @@ using Clock = std::chrono::steady_clock;
 
 const QString user = QStringLiteral("admin");
 const QString password = QStringLiteral("Hb8secretPw");
-constexpr auto longestQuietTurn = 200ms;  // the heartbeat comes about every 50 ms
+constexpr auto longestQuietTurn = 200ms;  // the heartbeat comes about every 15 ms
 
 QJsonObject scenario(const QJsonArray& faults)
 {
@@ -104,6 +105,44 @@ public:
     std::optional<Clock::time_point> uploadDone;
 };
 
+// Notes how long the client had given it no turn before each heartbeat of one phase of an upload
+// (while data moves, or once all of it has), and aborts after `wanted` of them.
+class HeartbeatSpacing : public FtpProgress {
+public:
+    HeartbeatSpacing(bool onceDataMoved, std::size_t wanted) : onceDataMoved(onceDataMoved), wanted(wanted) {}
+
+    bool Heartbeat() override
+    {
+        const Clock::time_point now = Clock::now();
+        if (lastTurn && dataMoved == onceDataMoved)
+            quiet.push_back(now - *lastTurn);
+        lastTurn = now;
+        return quiet.size() >= wanted;
+    }
+    bool ReportPercent(int) override
+    {
+        lastTurn = Clock::now();
+        return false;
+    }
+    void ReportSendRate(qint64, quint32) override { lastTurn = Clock::now(); }
+    void ReportInfo(const QByteArray&, const QByteArray& value) override
+    {
+        dataMoved = dataMoved || value.endsWith("success=1");
+    }
+
+    Clock::duration medianQuiet()
+    {
+        std::nth_element(quiet.begin(), quiet.begin() + quiet.size() / 2, quiet.end());
+        return quiet[quiet.size() / 2];
+    }
+
+    const bool onceDataMoved;
+    const std::size_t wanted;
+    bool dataMoved = false;
+    std::optional<Clock::time_point> lastTurn;
+    std::vector<Clock::duration> quiet;
+};
+
 class FtpClientHeartbeatTest : public ::testing::Test {
 protected:
     void connectToDevice(const QJsonArray& faults, int idleTimeoutMs)
@@ -170,6 +209,36 @@ TEST_F(FtpClientHeartbeatTest, NoPhaseOfATransferLeavesTheProgressWithoutATurn)
             EXPECT_GE(end - progress.dataMovedAt(), 900ms) << "the wait still ends at the idle timeout";
             EXPECT_GE(progress.turnsSince(progress.dataMovedAt()), 10);
         }
+        client.SetProgress(nullptr);
+        client.Disconnect();
+    }
+}
+
+// The window is served at least every 20 ms. The median leaves room for a loaded machine: a
+// heartbeat never comes before a whole interval without a turn, and the client's other turns are
+// not counted.
+TEST_F(FtpClientHeartbeatTest, HeartbeatsComeAboutEveryTwentyMilliseconds)
+{
+    const struct {
+        const char* name;
+        QJsonObject fault;
+        qsizetype size;
+        bool onceDataMoved;
+    } cases[] = {
+        // More than the socket buffers hold, at a crawl: the percent moves every 1.2 s or so.
+        {"while data moves", fault("slow_transfer", {{"bytes_per_second", 100000}}), 12'000'000, false},
+        {"during the wait for the final reply", fault("withhold_final_reply"), 300000, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        connectToDevice({c.fault}, 30000);
+        HeartbeatSpacing progress(c.onceDataMoved, 25);
+        client.SetProgress(&progress);
+        EXPECT_FALSE(client.PutFile(localFile(QStringLiteral("up"), c.size), QStringLiteral("Up.bin")));
+        ASSERT_EQ(progress.quiet.size(), progress.wanted) << client.LastErrorText().toStdString();
+        const Clock::duration median = progress.medianQuiet();
+        EXPECT_LE(median, 35ms);
+        EXPECT_GE(median, 10ms) << "a heartbeat on every turn of the loop";
         client.SetProgress(nullptr);
         client.Disconnect();
     }
