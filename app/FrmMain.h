@@ -309,6 +309,7 @@ private:
 
     std::vector<QObject*> FocusFilters;
     bool ResultsLogEmpty = true;  // no line since the memo was last emptied (an empty line is a line)
+    bool ConsoleDotsOpen = false;  // the console's last output is a row of progress dots
     std::optional<int> ExitCode;
     int RunDepth = 0;
     bool PasswordLoaded = false;
