@@ -50,6 +50,9 @@ void UploadRun::waitForResetAndVerify()
     waitSeconds(seconds);
 
     form.UserVerify = false;
+    // The device must run the image it was sent, not merely answer.
+    if (plan.Kind == ikFirmware)
+        form.ExpectedFirmwareVersion = TMainForm::FormatVersion(NewFirmwareVersion);
     form.btnVerifyClick();
     if (plan.Kind == ikFirmware && restoreAfterInstall) {
         RunOk = form.VerifyPassed;
@@ -62,6 +65,7 @@ void UploadRun::waitForResetAndVerify()
                 saveConvertedConfiguration(configUploadCopy());
         }
     }
+    form.ExpectedFirmwareVersion.clear();
     form.UserVerify = true;
     verificationFailed = !form.VerifyPassed;
 }

@@ -425,6 +425,39 @@ TEST_F(UploadRunTest, AFailedNestedRestoreKeepsTheConfiguration)
     EXPECT_TRUE(workFiles().isEmpty()) << workFiles().join(' ').toStdString();
 }
 
+TEST_F(UploadRunTest, AFirmwareTheDeviceDidNotInstallFailsTheVerification)
+{
+    struct Case {
+        const char* name;
+        const char* deviceFirmware;  // before the upload
+        float image;
+        bool installs;  // the device counts "ExecuteBootLoad.M4"
+        bool verified;
+    };
+    const Case cases[] = {
+        {"installed", "2.100", 2.152f, true, true},
+        {"not installed", "2.100", 2.152f, false, false},
+        {"not installed, but the same version in other digits", "2.15", 2.150f, false, true},
+        {"not installed, and no number", "v2", 2.152f, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QJsonObject more = {{"firmware_version", c.deviceFirmware}, {"config_version", "2.152"}};
+        if (!c.installs)
+            more.insert("faults", QJsonArray{SimulatorFault("ignore_trigger", {{"name", "ExecuteBootLoad.M4"}})});
+        startDevice(scenario(more));
+        startForm(4, writeImage("C6600_fw.BIN", c.image, 0x66000001));
+        run();
+        const QString warning = QString("*** WARNING: The device reports firmware %1, the uploaded image is %2")
+                                    .arg(c.deviceFirmware, TMainForm::FormatVersion(c.image));
+        EXPECT_EQ(memo().contains(warning), !c.verified) << memo().join('\n').toStdString();
+        EXPECT_EQ(memo().contains("Firmware flash complete - verify version above"), c.verified);
+        EXPECT_EQ(caption(), c.verified ? " Upload Status - Done " : " Upload Status - Done / Verification - FAILED! ");
+        EXPECT_EQ(form->ErrorFlags, c.verified ? 0 : efVerification);
+        EXPECT_EQ(installation.sound->played.last(), c.verified ? "SystemExclamation" : "SystemHand");
+    }
+}
+
 TEST_F(UploadRunTest, AWebImageNeedsNoWait)
 {
     startDevice(scenario());
