@@ -304,21 +304,28 @@ TEST_F(UploadRunTest, ResetWaitLengthFollowsTheTriggerCount)
     installRegisterMap(1900);
     startDevice(scenario({{"config_version", "1.900"}, {"reset_delay", 0.02}, {"reset_downtime", 0.05}}));
     startForm(4, writeImage("C6600_2152.BIN", 2.152f, 0x66000001));
-    sleeper->realMilliseconds = 1;
     // A reset wait logs nothing while it lasts: its passes are the sleeps that see the same memo.
+    // They are short; every other sleep keeps its real time, so the device's erase moves on as
+    // it would.
     QList<int> passes;
     QString memoOfThisWait;
     sleeper->afterSleep = [&](int) {
         const QString memoNow = form->ui->redStatus->toPlainText();
-        if (!memoNow.endsWith("Waiting to verify version."))
+        const bool waiting = memoNow.endsWith("Waiting to verify version.");
+        sleeper->realMilliseconds = waiting ? 1 : 40;
+        if (!waiting)
             return;
-        if (memoNow != memoOfThisWait)
+        if (memoNow != memoOfThisWait) {
             passes.append(0);
+            // However long the machine takes, the device is back before the wait ends: the
+            // verification finds it, and the nested run follows.
+            EXPECT_TRUE(device->WaitForEvents("up", static_cast<size_t>(passes.size()), 20000));
+        }
         memoOfThisWait = memoNow;
         ++passes.last();
     };
     run();
-    EXPECT_EQ(passes, (QList<int>{280, 320}));
+    EXPECT_EQ(passes, (QList<int>{280, 320})) << memo().join('\n').toStdString();
 }
 
 TEST_F(UploadRunTest, StoredTimeoutsAndTheLongWaitFactor)
