@@ -125,6 +125,18 @@ TEST_F(NetworkJobTest, EveryRowOfProgressDotsEndsItsLine)
     }
 }
 
+TEST_F(NetworkJobTest, ANoWaitJobWithARestorePendingIsNoSuccess)
+{
+    installation.writeFile("Registers/C6x00_FR1900.so", "map");
+    startDevice({{"config_version", "1.900"}});
+    const ProcessResult result = RunQuillmark(installation, deviceArguments() << "-n" << "-f:" + image);
+    EXPECT_EQ(result.exitCode, efFlashing) << result.standardOutput.constData();
+    EXPECT_THAT(lines(result.standardOutput),
+                IsSupersetOf({QString("*** VERIFICATION WARNING: Unabled to upload old configuration"),
+                              installation.path("fw/C6600_Config_Upload_2152.crf"),
+                              QString("*** Flash failed. Error: Flashing Error")}));
+}
+
 TEST_F(NetworkJobTest, ADeviceThatDoesNotComeBackFailsTheVerification)
 {
     startDevice({{"reset_downtime", "forever"}});

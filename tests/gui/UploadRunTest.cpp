@@ -507,8 +507,10 @@ TEST_F(UploadRunTest, AConfigurationThatMayNotBeOnTheDeviceIsSavedBesideTheFirmw
                                      "Please check IP Address and then manually attempt to upload configuration file at: ",
                                      saved};
         const qsizetype block = lines.indexOf(warning[1]);
-        ASSERT_GT(block, 0) << lines.join('\n').toStdString();
-        EXPECT_EQ(lines.mid(block - 1, 5), warning);
+        EXPECT_GT(block, 0) << lines.join('\n').toStdString();
+        if (block > 0) {
+            EXPECT_EQ(lines.mid(block - 1, 5), warning);
+        }
         const QByteArray version(c.savedVersion);
         EXPECT_EQ(fixtures::readFile(saved).mid(29, version.size() + 1), version + '\0');
         EXPECT_TRUE(workFiles().isEmpty()) << workFiles().join(' ').toStdString();
