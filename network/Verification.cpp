@@ -136,8 +136,8 @@ void TMainForm::btnVerifyClick()
             ClearResultsLog();
         QStringList lines;
         VerifyPassed = ReadSysInfo(lines);
-        const bool otherFirmware =
-            VerifyPassed && !ExpectedFirmwareVersion.isEmpty() && ReportedFirmwareVersion(lines) != ExpectedFirmwareVersion;
+        const bool otherFirmware = VerifyPassed && !UserVerify && !ExpectedFirmwareVersion.isEmpty() &&
+                                   ReportedFirmwareVersion(lines) != ExpectedFirmwareVersion;
         if (otherFirmware) {
             VerifyPassed = false;
             showFirmwareMismatch(lines);

@@ -551,6 +551,21 @@ TEST_F(UploadRunTest, AFirmwareTheDeviceDidNotInstallFailsTheVerification)
     }
 }
 
+TEST_F(UploadRunTest, ANestedRestoreWhoseTriggerIsRefusedSavesTheConfiguration)
+{
+    installRegisterMap(1900);
+    startDevice(scenario({{"config_version", "1.900"},
+                          {"faults", QJsonArray{SimulatorFault("abort_transfer", {{"name", "ExecuteBootLoad.CFG"}})}}}));
+    startForm(4, writeImage("C6600_2152.BIN", 2.152f, 0x66000001));
+    run();
+    EXPECT_THAT(stored(), Contains("/config/ExecuteBootLoad.CFG"));  // sent by the nested run
+    const QString saved = installation.path("fw/C6600_Config_Upload_2152.crf");
+    EXPECT_THAT(memo(), IsSupersetOf({QString("*** VERIFICATION WARNING: Unabled to upload old configuration"), saved}));
+    EXPECT_EQ(fixtures::readFile(saved).mid(29, 5), QByteArray("2.152"));
+    EXPECT_EQ(installation.sound->played.last(), "SystemHand");
+    EXPECT_TRUE(workFiles().isEmpty()) << workFiles().join(' ').toStdString();
+}
+
 TEST_F(UploadRunTest, ARestoreCopyThatCannotBeMadeSkipsTheNestedRun)
 {
     installRegisterMap(1900);
