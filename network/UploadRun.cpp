@@ -113,6 +113,7 @@ bool UploadRun::cancelled() const
 
 void UploadRun::cleanUp()
 {
+    form.ExpectedFirmwareVersion.clear();  // also when an exception left the verification
     form.SetBusy(false);
     form.SetProgress(100);
     if (client.IsConnected())
