@@ -212,7 +212,12 @@ public:
     static void ParseSysInfo(const QStringList& lines, Target& target);
     void btnVerifyClick();
     void showSystemInformation(const QStringList& lines);
+    void logSystemInformation(const QStringList& lines);
     void showVerificationFailure();
+    // The "M4 Firmware:" version of "SysInfo.txt" as three-decimal text, or as printed when it is
+    // no number.
+    static QString ReportedFirmwareVersion(const QStringList& lines);
+    void showFirmwareMismatch(const QStringList& lines);
     // The lines of a downloaded "SysInfo.txt": a byte-order mark selects the encoding, otherwise the
     // locale's; CR LF, LF and a lone CR each end a line.
     static QStringList SysInfoLines(const QByteArray& content);
@@ -276,6 +281,9 @@ public:
     bool PreserveConfig = false;
     bool RestoreConfigAfterInstall = false;
     bool VerifyPassed = false;
+    // The firmware version ("2.152") that the automatic verification expects the device to report;
+    // empty: any.
+    QString ExpectedFirmwareVersion;
     bool LegacyConfigFirmware = false;
     bool FirmwareV2 = false;
     bool TargetIsG2 = false;
@@ -314,6 +322,7 @@ private:
 
     std::vector<QObject*> FocusFilters;
     bool ResultsLogEmpty = true;  // no line since the memo was last emptied (an empty line is a line)
+    bool ConsoleDotsOpen = false;  // the console's last output is a row of progress dots
     std::optional<int> ExitCode;
     bool SettingsHeld = false;  // a command-line job stopped by an unknown model writes no settings
     int RunDepth = 0;

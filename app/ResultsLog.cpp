@@ -52,7 +52,13 @@ void TMainForm::AddLog(const QString& text)
     if (ConsoleMode) {
         if (KeepLogFile)
             LogFileLines.append(text);
-        WriteConsoleText((text + QLatin1Char('\n')).toUtf8());
+        // A row of dots is a line of its own. An empty line right after it only ends the row: that
+        // is what the steps that log one after their dots mean by it.
+        QByteArray line = (text + QLatin1Char('\n')).toUtf8();
+        if (ConsoleDotsOpen && !text.isEmpty())
+            line.prepend('\n');
+        ConsoleDotsOpen = false;
+        WriteConsoleText(line);
     } else {
         appendResultsLine(text);
         if (CodeSite.Enabled())
@@ -174,6 +180,7 @@ void TMainForm::ProgressBarChange(int percent)
 {
     if (!ConsoleMode || percent == 0)
         return;
+    ConsoleDotsOpen = percent != 100;
     WriteConsoleText(percent == 100 ? QByteArrayLiteral("\n") : QByteArrayLiteral("."));
 }
 

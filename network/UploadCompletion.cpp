@@ -18,6 +18,9 @@ void UploadRun::complete()
 
     if (form.NoEraseWait || form.EraseOnly) {
         saveIfUndelivered();
+        // The device restarts with default settings: its configuration waits beside the firmware.
+        if (!form.EraseOnly && RunOk && plan.Kind == ikFirmware && restoreAfterInstall)
+            form.AddErrorFlag(efFlashing);
         return;
     }
     if (!RunOk) {
@@ -50,6 +53,9 @@ void UploadRun::waitForResetAndVerify()
     waitSeconds(seconds);
 
     form.UserVerify = false;
+    // The device must run the image it was sent, not merely answer.
+    if (plan.Kind == ikFirmware)
+        form.ExpectedFirmwareVersion = TMainForm::FormatVersion(NewFirmwareVersion);
     form.btnVerifyClick();
     if (plan.Kind == ikFirmware && restoreAfterInstall) {
         RunOk = form.VerifyPassed;
@@ -59,9 +65,10 @@ void UploadRun::waitForResetAndVerify()
             form.btnVerifyClick();
             RunOk = form.VerifyPassed;
             if (!RunOk)
-                saveConvertedConfiguration(configUploadCopy());
+                saveBesideFirmware(configUploadCopy(), ConfigUploadName);
         }
     }
+    form.ExpectedFirmwareVersion.clear();
     form.UserVerify = true;
     verificationFailed = !form.VerifyPassed;
 }
@@ -98,7 +105,12 @@ bool UploadRun::restoreConfiguration()
     const QString firmwareFile = ui.edFlashFile->text();
     const QString restoreCopy = workFile(ConfigUploadName + QStringLiteral("_Tmp.crf"));
     // The nested run clears the work folder's configuration files; this copy outlives it.
-    replaceFile(configUploadCopy(), restoreCopy);
+    QString error;
+    if (!replaceFile(configUploadCopy(), restoreCopy, &error)) {
+        form.AddLog(QStringLiteral("Error: Due to: ") + error);
+        form.AddErrorFlag(efFlashing);
+        return false;
+    }
     keptCopyMade = replaceFile(configUploadCopy(), keptConfigCopy());
     ui.edFlashFile->setText(restoreCopy);
     form.SetProgress(0);
@@ -113,22 +125,20 @@ bool UploadRun::restoreConfiguration()
     return restored;
 }
 
-// A converted configuration that never reached the device is the only copy of its settings in
-// the new firmware's form: keep it beside the firmware file.
+// A configuration that may not be on the device may be the only copy of its settings: keep it
+// beside the firmware file.
 void UploadRun::saveIfUndelivered()
 {
     if (!configurationUndelivered() || configurationSaved)
         return;
-    const QString source = QFileInfo::exists(keptConfigCopy()) ? keptConfigCopy() : configUploadCopy();
-    saveConvertedConfiguration(source);
+    saveBesideFirmware(undeliveredCopy(), originalUnconverted ? ConfigCurrentName : ConfigUploadName);
 }
 
-void UploadRun::saveConvertedConfiguration(const QString& source)
+void UploadRun::saveBesideFirmware(const QString& source, const QString& baseName)
 {
     const QString firmwareFile = ui.edFlashFile->text();
-    const QString savedPath = firmwareFile.left(firmwareFile.lastIndexOf(QLatin1Char('/')) + 1) + ConfigUploadName +
-                              QLatin1Char('_') + QString::number(TMainForm::VersionCode(NewFirmwareVersion)) +
-                              QStringLiteral(".crf");
+    const QString stem = firmwareFile.left(firmwareFile.lastIndexOf(QLatin1Char('/')) + 1) + baseName +
+                         QLatin1Char('_') + QString::number(TMainForm::VersionCode(NewFirmwareVersion));
     form.AddLog(QString());
     form.AddLog(QStringLiteral("*** VERIFICATION WARNING: Unabled to upload old configuration"));
     form.AddLog(QString());
@@ -138,13 +148,31 @@ void UploadRun::saveConvertedConfiguration(const QString& source)
         return;
     }
     QString error;
-    if (!replaceFile(source, savedPath, &error)) {
+    const QString savedPath = createFreeFile(stem, &error);
+    if (savedPath.isEmpty() || !replaceFile(source, savedPath, &error)) {
+        if (!savedPath.isEmpty())
+            QFile::remove(savedPath);
         form.AddLog(QStringLiteral("Error: Due to: ") + error);
         return;
     }
     form.AddLog(QStringLiteral("Please check IP Address and then manually attempt to upload configuration file at: "));
     form.AddLog(savedPath);
     configurationSavedOk = true;
+}
+
+QString UploadRun::createFreeFile(const QString& stem, QString* error)
+{
+    for (int number = 1;; ++number) {
+        const QString path = stem + (number == 1 ? QString() : QLatin1Char('_') + QString::number(number)) +
+                             QStringLiteral(".crf");
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return path;
+        if (!QFileInfo::exists(path)) {
+            *error = file.errorString();
+            return {};
+        }
+    }
 }
 
 bool UploadRun::replaceFile(const QString& source, const QString& target, QString* error)

@@ -2,12 +2,15 @@
 
 #include "FrmMain.h"
 #include "models/DeviceTypes.h"
+#include "platform/registers/VersionText.h"
 #include "ui_FrmMain.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <cmath>
 
 namespace {
 
@@ -284,24 +287,47 @@ bool UploadRun::upgradeDeviceConfiguration()
     const int currentFlags = flagsVersion(currentText);
     const int newFlags = flagsVersion(newText);
 
-    if (!TMainForm::IsConvertibleConfigVersion(newVersion) || !(newVersion > currentVersion))
+    if (!TMainForm::IsConvertibleConfigVersion(newVersion))
         return false;
+    if (!(newVersion > currentVersion)) {
+        if (newVersion != currentVersion)
+            keepUnconvertibleOriginal(QString::fromLocal8Bit(header->VersionText), currentVersion, newText);
+        return false;
+    }
     form.AddLog(QStringLiteral("Upgrading Current Configuration Restore to firmware ") + newText);
     if (form.NeedsRestoreAfterInstall(currentFlags, newFlags, newVersion))
         form.RestoreConfigAfterInstall = true;
     form.LegacyConfigFirmware = TMainForm::IsLegacyConfigCode(TMainForm::VersionCode(currentVersion));
+    // The firmware goes up all the same; the device's own configuration is then kept for the user.
     if (!form.RegistersLibraryExists(currentVersion)) {
         logUnsupportedVersion(currentText);
+        originalUnconverted = true;
         return false;
     }
-    if (!convertConfiguration(configCurrentCopy(), configUploadCopy(), newText, PreserveErrorBufferSize))
+    if (!convertConfiguration(configCurrentCopy(), configUploadCopy(), newText, PreserveErrorBufferSize)) {
+        originalUnconverted = true;
         return false;
+    }
     configurationConverted = true;
     if (TMainForm::NeedsLongResetWait(newVersion, currentVersion))
         ResetWaitFactor = 2;
     return eraseRemoteFile(ConfigUploadName, ConfigUploadName + QStringLiteral(".crf"),
                            QStringLiteral("Erasing existing Uploaded Configuration Restore binary"),
                            QStringLiteral("Unable to erase Uploaded Configuration Restore binary"));
+}
+
+// A device configuration newer than the firmware, or with a version that cannot be ordered, is not
+// converted: the firmware goes up without it and the original is kept.
+void UploadRun::keepUnconvertibleOriginal(const QString& versionText, float currentVersion, const QString& newText)
+{
+    form.AddLog(QStringLiteral("Warning: Unable to upgrade configuration."));
+    if (std::isfinite(currentVersion) && VersionText::Thousandths(currentVersion))
+        form.AddLog(QStringLiteral("         Configuration version ") + TMainForm::FormatVersion(currentVersion) +
+                    QStringLiteral(" is newer than firmware ") + newText + QLatin1Char('.'));
+    else
+        form.AddLog(QStringLiteral("         Configuration version ") + TMainForm::PrintableText(versionText) +
+                    QStringLiteral(" cannot be compared with firmware ") + newText + QLatin1Char('.'));
+    originalUnconverted = true;
 }
 
 void UploadRun::convertChosenConfiguration()

@@ -81,7 +81,7 @@ bool UploadRun::Run()
         convertChosenConfiguration();
     transfer();
     complete();
-    return RunOk;
+    return RunOk && !configurationTriggerRefused;
 }
 
 QString UploadRun::workFile(const QString& name) const
@@ -96,7 +96,14 @@ bool UploadRun::listed(const QString& entry)
 
 bool UploadRun::configurationUndelivered() const
 {
-    return configurationConverted && !configurationDelivered && !form.EraseOnly;
+    return ((configurationConverted && !configurationDelivered) || originalUnconverted) && !form.EraseOnly;
+}
+
+QString UploadRun::undeliveredCopy() const
+{
+    if (originalUnconverted)
+        return configCurrentCopy();
+    return keptCopyMade ? keptConfigCopy() : configUploadCopy();
 }
 
 bool UploadRun::cancelled() const
@@ -106,6 +113,7 @@ bool UploadRun::cancelled() const
 
 void UploadRun::cleanUp()
 {
+    form.ExpectedFirmwareVersion.clear();  // also when an exception left the verification
     form.SetBusy(false);
     form.SetProgress(100);
     if (client.IsConnected())
@@ -121,18 +129,20 @@ void UploadRun::cleanUp()
     }
     QFile::remove(workFile(QLatin1String(ResetTriggerName)));
 
-    // A converted configuration that neither reached the device nor was saved is the only copy of
-    // the device's settings in the new firmware's form: it stays.
-    const bool keepConverted = configurationUndelivered() && !configurationSavedOk;
-    if (keepConverted)
-        form.AddLog(QStringLiteral("Warning: The converted configuration is kept at: ") +
-                    (keptCopyMade ? keptConfigCopy() : configUploadCopy()));
+    // A configuration that may not be on the device and was not saved may be the only copy of the
+    // device's settings: it stays.
+    const bool keepUnsaved = configurationUndelivered() && !configurationSavedOk;
+    if (keepUnsaved)
+        form.AddLog((originalUnconverted ? QStringLiteral("Warning: The original configuration is kept at: ")
+                                         : QStringLiteral("Warning: The converted configuration is kept at: ")) +
+                    undeliveredCopy());
     if (form.IniCtrlMain.ReadInteger(QStringLiteral("Debug"), QStringLiteral("PreserveConfigFiles"), 0) == 0) {
-        QFile::remove(configCurrentCopy());
-        if (!keepConverted)
+        if (!(keepUnsaved && originalUnconverted))
+            QFile::remove(configCurrentCopy());
+        if (!(keepUnsaved && !originalUnconverted))
             QFile::remove(configUploadCopy());
         QFile::remove(workFile(ConfigUploadName + QStringLiteral("_Tmp.crf")));
     }
-    if (keptCopyMade && !keepConverted)
+    if (keptCopyMade && !keepUnsaved)
         QFile::remove(keptConfigCopy());
 }

@@ -25,7 +25,8 @@ public:
     UploadRun(const UploadRun&) = delete;
     UploadRun& operator=(const UploadRun&) = delete;
 
-    // True when the run's transfer part succeeded (the nested restore run reports it to the outer run).
+    // True when the run's transfer part succeeded and the device took the configuration trigger it
+    // was sent (the nested restore run reports it to the outer run).
     bool Run();
 
 private:
@@ -43,6 +44,7 @@ private:
                          const QString& failureText);
     void preserveDeviceConfiguration();
     bool upgradeDeviceConfiguration();
+    void keepUnconvertibleOriginal(const QString& versionText, float currentVersion, const QString& newText);
     void convertChosenConfiguration();
     bool convertChosenForDevice(const QString& chosenFile, float fileVersion);
     int flagsVersion(const QString& versionText) const;
@@ -68,9 +70,14 @@ private:
     void waitSeconds(int seconds);
     bool restoreConfiguration();
     void saveIfUndelivered();
-    void saveConvertedConfiguration(const QString& source);
+    // Saves a configuration beside the firmware file under `baseName` and the firmware's version
+    // code, never over another file, and tells the user where it is.
+    void saveBesideFirmware(const QString& source, const QString& baseName);
     // Copies a file over another in one step: the target is either the old or the new file.
     static bool replaceFile(const QString& source, const QString& target, QString* error = nullptr);
+    // Creates the first free one of "<stem>.crf", "<stem>_2.crf", "<stem>_3.crf"... empty, so that
+    // no other run takes it; empty (and `error` set) when none can be created.
+    static QString createFreeFile(const QString& stem, QString* error);
     void cleanUp();
 
     // ---- Shared ----
@@ -79,9 +86,11 @@ private:
     QString configCurrentCopy() const { return workFile(ConfigCurrentName + QStringLiteral(".crf")); }
     // A copy of the converted configuration that the nested restore run leaves alone.
     QString keptConfigCopy() const { return workFile(ConfigUploadName + QStringLiteral("_Kept.crf")); }
-    // A converted configuration that reached the device neither with the firmware nor through the
-    // nested restore run, in a run that may have installed firmware.
+    // A configuration of the device that may not be on it after this run (the converted one did not
+    // reach it, or the original could not be converted), in a run that may have installed firmware.
     bool configurationUndelivered() const;
+    // The local copy that holds that configuration.
+    QString undeliveredCopy() const;
     bool listed(const QString& entry);
     bool cancelled() const;
     QString lastError() const { return client.LastErrorText(); }
@@ -114,7 +123,12 @@ private:
     // (uploaded and its trigger sent, or restored by the nested run) or was saved beside the firmware.
     bool configurationConverted = false;
     bool configurationUploaded = false;
+    bool configurationConfirmed = false;  // the device listed it as valid
+    // The device refused "ExecuteBootLoad.CFG": the configuration sent may not be installed.
+    bool configurationTriggerRefused = false;
     bool configurationDelivered = false;
+    // The device's configuration could not be converted for the new firmware: its original is kept.
+    bool originalUnconverted = false;
     bool configurationSaved = false;
     bool configurationSavedOk = false;
     bool keptCopyMade = false;

@@ -114,7 +114,9 @@ void UploadRun::uploadConfigurationWithFirmware()
     form.PreserveConfig = form.FtpUploadFile(client, progress, true, 100, ConfigUploadName + QStringLiteral(".crf"),
                                              configUploadCopy());
     if (form.PreserveConfig) {
-        if (listed(ConfigUploadName + QStringLiteral("_Valid")))
+        // Counted as uploaded either way; an unconfirmed one is also saved beside the firmware.
+        configurationConfirmed = listed(ConfigUploadName + QStringLiteral("_Valid"));
+        if (configurationConfirmed)
             form.AddLog(QStringLiteral("Valid Upgraded Configuration File Uploaded"));
         plan.ExecuteBootLoad_CFG = true;
         configurationUploaded = true;
@@ -156,14 +158,19 @@ void UploadRun::sendTriggers()
             client.ChangeRemoteDir(folder);
         }
         RunOk = form.FtpUploadFile(client, progress, false, triggerStep, name, workFile(name));
+        // A trigger send reads as done unless cancelled; the client still holds the device's refusal.
+        const bool refused = !lastError().isEmpty();
         if (folder != QLatin1String("bin")) {
             client.ChangeRemoteDir(QStringLiteral("../"));
             const bool inBin = client.ChangeRemoteDir(QStringLiteral("bin"));
             if (RunOk)
                 RunOk = inBin;
         }
-        if (RunOk && trigger.Flag == &C6000_Boot_Image::ExecuteBootLoad_CFG && configurationUploaded)
-            configurationDelivered = true;
+        if (trigger.Flag == &C6000_Boot_Image::ExecuteBootLoad_CFG) {
+            configurationTriggerRefused = refused;
+            if (RunOk && configurationUploaded && configurationConfirmed && !refused)
+                configurationDelivered = true;
+        }
     }
 }
 

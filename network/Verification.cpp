@@ -3,6 +3,7 @@
 #include "app/HourglassCursor.h"
 #include "network/Target.h"
 #include "platform/ftp/FtpClient.h"
+#include "platform/registers/VersionText.h"
 #include "ui_FrmMain.h"
 
 #include <QApplication>
@@ -135,10 +136,16 @@ void TMainForm::btnVerifyClick()
             ClearResultsLog();
         QStringList lines;
         VerifyPassed = ReadSysInfo(lines);
-        if (VerifyPassed)
+        const bool otherFirmware = VerifyPassed && !UserVerify && !ExpectedFirmwareVersion.isEmpty() &&
+                                   ReportedFirmwareVersion(lines) != ExpectedFirmwareVersion;
+        if (otherFirmware) {
+            VerifyPassed = false;
+            showFirmwareMismatch(lines);
+        } else if (VerifyPassed) {
             showSystemInformation(lines);
-        else
+        } else {
             showVerificationFailure();
+        }
     }
     if (CodeSite.Enabled())
         CodeSite.AddSeparator();
@@ -150,6 +157,16 @@ void TMainForm::showSystemInformation(const QStringList& lines)
         SetResultsCaption(rcResultsLog);
         ClearResultsLog();
     }
+    logSystemInformation(lines);
+    if (!UserVerify) {
+        AddLog(QString());
+        AddLog(QStringLiteral("Firmware flash complete - verify version above"));
+    }
+    PlayResultSound(true);
+}
+
+void TMainForm::logSystemInformation(const QStringList& lines)
+{
     ui->btnBegin->setEnabled(true);
     AddLog(QString());
     AddLog(QStringLiteral("System Information - ") + ui->edtIPAddress->text());
@@ -157,11 +174,29 @@ void TMainForm::showSystemInformation(const QStringList& lines)
     AddLog(QString());
     AddLog(printableLines(lines).trimmed());
     AddLog(rule);
-    if (!UserVerify) {
-        AddLog(QString());
-        AddLog(QStringLiteral("Firmware flash complete - verify version above"));
-    }
-    PlayResultSound(true);
+}
+
+QString TMainForm::ReportedFirmwareVersion(const QStringList& lines)
+{
+    Target target;
+    ParseSysInfo(lines, target);
+    const QByteArray text = target.FirmwareVersion.toUtf8();
+    const std::optional<double> version = VersionText::Parse(std::string_view(text.constData(), text.size()));
+    if (!version)
+        return PrintableText(target.FirmwareVersion);
+    return FormatVersion(static_cast<float>(*version));
+}
+
+// The device answers but runs another firmware than the image it was sent: it did not install it.
+void TMainForm::showFirmwareMismatch(const QStringList& lines)
+{
+    logSystemInformation(lines);
+    AddLog(QString());
+    AddLog(QStringLiteral("*** WARNING: The device reports firmware ") + ReportedFirmwareVersion(lines) +
+           QStringLiteral(", the uploaded image is ") + ExpectedFirmwareVersion);
+    SetResultsCaption(rcDoneVerifyFailed);
+    PlayResultSound(false);
+    AddErrorFlag(efVerification);
 }
 
 void TMainForm::showVerificationFailure()

@@ -101,6 +101,42 @@ TEST_F(NetworkJobTest, AFirmwareJobRunsToTheEndAndExitsWithZero)
     EXPECT_FALSE(settings.ReadString("Default", "Entry", "").contains(password));
 }
 
+TEST_F(NetworkJobTest, EveryRowOfProgressDotsEndsItsLine)
+{
+    struct Case {
+        const char* name;
+        const char* configVersion;  // of the device's configuration
+        bool registerMap;
+    };
+    const Case cases[] = {
+        {"configuration of the same version", "2.152", false},
+        {"configuration converted for the firmware", "2.100", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.registerMap)
+            installation.writeFile("Registers/C6x00_FR2100.so", "map");
+        startDevice({{"config_version", c.configVersion}});
+        const ProcessResult result = RunQuillmark(installation, deviceArguments() << "-f:" + image);
+        EXPECT_EQ(result.exitCode, 0);
+        static const QRegularExpression dotsBeforeText(QStringLiteral("^\\.+[^.]"));
+        for (const QString& line : QString::fromUtf8(result.standardOutput).split('\n'))
+            EXPECT_FALSE(dotsBeforeText.match(line).hasMatch()) << line.toStdString();
+    }
+}
+
+TEST_F(NetworkJobTest, ANoWaitJobWithARestorePendingIsNoSuccess)
+{
+    installation.writeFile("Registers/C6x00_FR1900.so", "map");
+    startDevice({{"config_version", "1.900"}});
+    const ProcessResult result = RunQuillmark(installation, deviceArguments() << "-n" << "-f:" + image);
+    EXPECT_EQ(result.exitCode, efFlashing) << result.standardOutput.constData();
+    EXPECT_THAT(lines(result.standardOutput),
+                IsSupersetOf({QString("*** VERIFICATION WARNING: Unabled to upload old configuration"),
+                              installation.path("fw/C6600_Config_Upload_2152.crf"),
+                              QString("*** Flash failed. Error: Flashing Error")}));
+}
+
 TEST_F(NetworkJobTest, ADeviceThatDoesNotComeBackFailsTheVerification)
 {
     startDevice({{"reset_downtime", "forever"}});

@@ -107,6 +107,35 @@ TEST_F(ResultsLogTest, ConsoleProgressDots)
     EXPECT_TRUE(installation.console->written.isEmpty());
 }
 
+TEST_F(ResultsLogTest, ARowOfDotsEndsBeforeTheNextLine)
+{
+    struct Case {
+        const char* name;
+        QVariantList steps;  // an int moves the bar, a string is logged
+        QByteArray written;
+    };
+    const Case cases[] = {
+        {"a line after dots starts a line of its own", {10, 20, "next"}, "..\nnext\n"},
+        {"an empty line after dots only ends their row", {10, ""}, ".\n"},
+        {"a row that reached 100 is ended already", {10, 100, "next"}, ".\nnext\n"},
+        {"an empty line after an ended row stays a blank line", {10, 100, ""}, ".\n\n"},
+        {"lines without dots", {"a", "", "b"}, "a\n\nb\n"},
+    };
+    form->ConsoleMode = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form->SetProgress(0);
+        installation.console->written.clear();
+        for (const QVariant& step : c.steps) {
+            if (step.typeId() == QMetaType::Int)
+                form->SetProgress(step.toInt());
+            else
+                form->AddLog(step.toString());
+        }
+        EXPECT_EQ(installation.console->written, c.written);
+    }
+}
+
 TEST_F(ResultsLogTest, WindowModeAppendsToTheMemoAndTheLoggingClient)
 {
     installation.writeFile("Quillmark.ini", "[Debug]\nLogResults=1\n");

@@ -304,21 +304,28 @@ TEST_F(UploadRunTest, ResetWaitLengthFollowsTheTriggerCount)
     installRegisterMap(1900);
     startDevice(scenario({{"config_version", "1.900"}, {"reset_delay", 0.02}, {"reset_downtime", 0.05}}));
     startForm(4, writeImage("C6600_2152.BIN", 2.152f, 0x66000001));
-    sleeper->realMilliseconds = 1;
     // A reset wait logs nothing while it lasts: its passes are the sleeps that see the same memo.
+    // They are short; every other sleep keeps its real time, so the device's erase moves on as
+    // it would.
     QList<int> passes;
     QString memoOfThisWait;
     sleeper->afterSleep = [&](int) {
         const QString memoNow = form->ui->redStatus->toPlainText();
-        if (!memoNow.endsWith("Waiting to verify version."))
+        const bool waiting = memoNow.endsWith("Waiting to verify version.");
+        sleeper->realMilliseconds = waiting ? 1 : 40;
+        if (!waiting)
             return;
-        if (memoNow != memoOfThisWait)
+        if (memoNow != memoOfThisWait) {
             passes.append(0);
+            // However long the machine takes, the device is back before the wait ends: the
+            // verification finds it, and the nested run follows.
+            EXPECT_TRUE(device->WaitForEvents("up", static_cast<size_t>(passes.size()), 20000));
+        }
         memoOfThisWait = memoNow;
         ++passes.last();
     };
     run();
-    EXPECT_EQ(passes, (QList<int>{280, 320}));
+    EXPECT_EQ(passes, (QList<int>{280, 320})) << memo().join('\n').toStdString();
 }
 
 TEST_F(UploadRunTest, StoredTimeoutsAndTheLongWaitFactor)
@@ -407,6 +414,25 @@ TEST_F(UploadRunTest, APendingRestoreIsSavedWhenTheRunDoesNotWait)
     EXPECT_THAT(memo(), Contains("*** VERIFICATION WARNING: Unabled to upload old configuration"));
     EXPECT_TRUE(QFile::exists(installation.path("fw/C6600_Config_Upload_2152.crf")));
     EXPECT_THAT(memo(), Not(Contains("Waiting to verify version.")));
+    // The device restarts with default settings: no success.
+    EXPECT_EQ(form->ErrorFlags, efFlashing);
+}
+
+TEST_F(UploadRunTest, SavedConfigurationsNeverReplaceEachOther)
+{
+    installRegisterMap(1900);
+    const QStringList names = {"C6600_Config_Upload_2152.crf", "C6600_Config_Upload_2152_2.crf",
+                               "C6600_Config_Upload_2152_3.crf"};
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        startDevice(scenario({{"config_version", "1.900"}}));
+        startForm(4, writeImage("C6600_2152.BIN", 2.152f, 0x66000001));
+        form->NoEraseWait = true;
+        run();
+        EXPECT_THAT(memo(), Contains(installation.path("fw/" + name)));
+    }
+    QStringList saved = QDir(installation.path("fw")).entryList({"*.crf"}, QDir::Files, QDir::Name);
+    EXPECT_EQ(saved, names);
 }
 
 TEST_F(UploadRunTest, AFailedNestedRestoreKeepsTheConfiguration)
@@ -423,6 +449,148 @@ TEST_F(UploadRunTest, AFailedNestedRestoreKeepsTheConfiguration)
     EXPECT_EQ(installation.sound->played.last(), "SystemHand");
     EXPECT_TRUE(form->ErrorFlags & efFlashing);
     EXPECT_TRUE(workFiles().isEmpty()) << workFiles().join(' ').toStdString();
+}
+
+TEST_F(UploadRunTest, AConfigurationThatMayNotBeOnTheDeviceIsSavedBesideTheFirmware)
+{
+    struct Case {
+        const char* name;
+        const char* configVersion;  // of the device's configuration
+        bool registerMap;           // for version 2.100
+        QJsonObject more;           // scenario
+        bool blockConversion;       // a folder stands where the converted copy is written
+        QStringList lines;          // logged before the save
+        const char* savedName;
+        const char* savedVersion;
+    };
+    const QString fw = "         Configuration version ";
+    const Case cases[] = {
+        {"the device does not list the upload as valid", "2.100", true,
+         {{"expected_sizes", QJsonObject{{"C6600_Config_Upload.crf", 1}}}}, false,
+         {"Uploading Configuration Restore binary"}, "C6600_Config_Upload_2152.crf", "2.152"},
+        {"the device refuses the configuration trigger", "2.100", true,
+         {{"faults", QJsonArray{SimulatorFault("abort_transfer", {{"name", "ExecuteBootLoad.CFG"}})}}}, false,
+         {"Valid Upgraded Configuration File Uploaded"}, "C6600_Config_Upload_2152.crf", "2.152"},
+        {"no register map for the configuration's version", "2.100", false, {}, false,
+         {"Warning: Unable to upgrade configuration.", "         Firmware version 2.100 is not supported."},
+         "C6600_Config_Current_2152.crf", "2.100"},
+        {"the conversion fails", "2.100", true, {}, true, {"         Newer version of Quillmark may be required."},
+         "C6600_Config_Current_2152.crf", "2.100"},
+        {"a configuration newer than the image", "2.300", false, {}, false,
+         {"Warning: Unable to upgrade configuration.", fw + "2.300 is newer than firmware 2.152."},
+         "C6600_Config_Current_2152.crf", "2.300"},
+        {"a configuration version that cannot be ordered", "1e40", false, {}, false,
+         {"Warning: Unable to upgrade configuration.", fw + "1e40 cannot be compared with firmware 2.152."},
+         "C6600_Config_Current_2152.crf", "1e40"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(installation.path("Registers")).removeRecursively();
+        if (c.registerMap)
+            installRegisterMap(2100);
+        QJsonObject more = c.more;
+        more.insert("config_version", c.configVersion);
+        startDevice(scenario(more));
+        startForm(4, writeImage("C6600_2152.BIN", 2.152f, 0x66000001));
+        if (form->WorkFolder.isEmpty())
+            form->CreateWorkFolder();
+        const QString blocker = form->WorkFolder + "C6600_Config_Upload.crf";
+        if (c.blockConversion)
+            QDir().mkpath(blocker);
+        run();
+        QDir(blocker).removeRecursively();
+
+        const QString saved = installation.path(QString("fw/") + c.savedName);
+        const QStringList lines = memo();
+        EXPECT_THAT(lines, IsSupersetOf(c.lines)) << lines.join('\n').toStdString();
+        const QStringList warning = {"", "*** VERIFICATION WARNING: Unabled to upload old configuration", "",
+                                     "Please check IP Address and then manually attempt to upload configuration file at: ",
+                                     saved};
+        const qsizetype block = lines.indexOf(warning[1]);
+        EXPECT_GT(block, 0) << lines.join('\n').toStdString();
+        if (block > 0) {
+            EXPECT_EQ(lines.mid(block - 1, 5), warning);
+        }
+        const QByteArray version(c.savedVersion);
+        EXPECT_EQ(fixtures::readFile(saved).mid(29, version.size() + 1), version + '\0');
+        EXPECT_TRUE(workFiles().isEmpty()) << workFiles().join(' ').toStdString();
+        QFile::remove(saved);
+    }
+}
+
+TEST_F(UploadRunTest, AFirmwareTheDeviceDidNotInstallFailsTheVerification)
+{
+    struct Case {
+        const char* name;
+        const char* deviceFirmware;  // before the upload
+        float image;
+        bool installs;  // the device counts "ExecuteBootLoad.M4"
+        bool verified;
+    };
+    const Case cases[] = {
+        {"installed", "2.100", 2.152f, true, true},
+        {"not installed", "2.100", 2.152f, false, false},
+        {"not installed, but the same version in other digits", "2.15", 2.150f, false, true},
+        {"not installed, and no number", "v2", 2.152f, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QJsonObject more = {{"firmware_version", c.deviceFirmware}, {"config_version", "2.152"}};
+        if (!c.installs)
+            more.insert("faults", QJsonArray{SimulatorFault("ignore_trigger", {{"name", "ExecuteBootLoad.M4"}})});
+        startDevice(scenario(more));
+        startForm(4, writeImage("C6600_fw.BIN", c.image, 0x66000001));
+        run();
+        const QString warning = QString("*** WARNING: The device reports firmware %1, the uploaded image is %2")
+                                    .arg(c.deviceFirmware, TMainForm::FormatVersion(c.image));
+        EXPECT_EQ(memo().contains(warning), !c.verified) << memo().join('\n').toStdString();
+        EXPECT_EQ(memo().contains("Firmware flash complete - verify version above"), c.verified);
+        EXPECT_EQ(caption(), c.verified ? " Upload Status - Done " : " Upload Status - Done / Verification - FAILED! ");
+        EXPECT_EQ(form->ErrorFlags, c.verified ? 0 : efVerification);
+        EXPECT_EQ(installation.sound->played.last(), c.verified ? "SystemExclamation" : "SystemHand");
+    }
+}
+
+TEST_F(UploadRunTest, ANestedRestoreWhoseTriggerIsRefusedSavesTheConfiguration)
+{
+    installRegisterMap(1900);
+    startDevice(scenario({{"config_version", "1.900"},
+                          {"faults", QJsonArray{SimulatorFault("abort_transfer", {{"name", "ExecuteBootLoad.CFG"}})}}}));
+    startForm(4, writeImage("C6600_2152.BIN", 2.152f, 0x66000001));
+    run();
+    EXPECT_THAT(stored(), Contains("/config/ExecuteBootLoad.CFG"));  // sent by the nested run
+    const QString saved = installation.path("fw/C6600_Config_Upload_2152.crf");
+    EXPECT_THAT(memo(), IsSupersetOf({QString("*** VERIFICATION WARNING: Unabled to upload old configuration"), saved}));
+    EXPECT_EQ(fixtures::readFile(saved).mid(29, 5), QByteArray("2.152"));
+    EXPECT_EQ(installation.sound->played.last(), "SystemHand");
+    EXPECT_TRUE(workFiles().isEmpty()) << workFiles().join(' ').toStdString();
+}
+
+TEST_F(UploadRunTest, ARestoreCopyThatCannotBeMadeSkipsTheNestedRun)
+{
+    installRegisterMap(1900);
+    startDevice(scenario({{"config_version", "1.900"}}));
+    startForm(4, writeImage("C6600_2152.BIN", 2.152f, 0x66000001));
+    // A folder takes the name of the copy that the nested run would upload.
+    sleeper->afterSleep = [&](int) {
+        if (form->ui->redStatus->toPlainText().endsWith("Waiting to verify version."))
+            QDir().mkpath(form->WorkFolder + "C6600_Config_Upload_Tmp.crf");
+    };
+    run();
+    sleeper->afterSleep = nullptr;
+    QDir(form->WorkFolder + "C6600_Config_Upload_Tmp.crf").removeRecursively();
+
+    const QStringList lines = memo();
+    const qsizetype restore = lines.indexOf("Upload Old Configuration");
+    ASSERT_GE(restore, 0) << lines.join('\n').toStdString();
+    ASSERT_GT(lines.size(), restore + 1);
+    EXPECT_TRUE(lines[restore + 1].startsWith("Error: Due to: ")) << lines[restore + 1].toStdString();
+    EXPECT_EQ(device->Events("reset").size(), 1u);  // no nested run
+    EXPECT_TRUE(installation.prompts->errorBoxes.isEmpty()) << installation.prompts->errorBoxes.join('\n').toStdString();
+    EXPECT_THAT(lines, Contains(installation.path("fw/C6600_Config_Upload_2152.crf")));
+    EXPECT_EQ(fixtures::readFile(installation.path("fw/C6600_Config_Upload_2152.crf")).mid(29, 5), QByteArray("2.152"));
+    EXPECT_EQ(form->ErrorFlags, efFlashing);
+    EXPECT_EQ(installation.sound->played.last(), "SystemHand");
 }
 
 TEST_F(UploadRunTest, AWebImageNeedsNoWait)
@@ -574,8 +742,13 @@ TEST_F(UploadRunTest, AConfigurationThatCannotBeSavedStaysInTheWorkFolder)
     installRegisterMap(1900);
     startDevice(scenario({{"config_version", "1.900"}, {"reset_downtime", "forever"}}));
     startForm(4, writeImage("C6600_2152.BIN", 2.152f, 0x66000001));
-    // A folder stands where the copy would be saved beside the firmware.
-    QDir().mkpath(installation.path("fw/C6600_Config_Upload_2152.crf"));
+    // The firmware's folder is gone when the copy is saved beside the firmware, after the retried
+    // verification.
+    QObject::connect(form->ui->redStatus, &QPlainTextEdit::textChanged, form.get(), [&] {
+        const QString text = form->ui->redStatus->toPlainText();
+        if (text.contains("Verification Failed - Trying Again") && text.endsWith("Please check IP Address and click verify."))
+            QDir(installation.path("fw")).removeRecursively();
+    });
     run();
     const QStringList lines = memo();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& line) { return line.startsWith("Error: Due to: "); }));
