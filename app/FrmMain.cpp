@@ -7,6 +7,7 @@
 #include "dialogs/Dlg_SelectModels.h"
 #include "platform/about/AboutBox.h"
 #include "platform/crypto/PasswordCipher.h"
+#include "skins/GroupTitles.h"
 #include "skins/OrvexSkins.h"
 #include "ui_FrmMain.h"
 
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QScreen>
 #include <QStatusTipEvent>
 #include <QUuid>
@@ -43,12 +45,14 @@ TMainForm::TMainForm(MainFormContext context, QWidget* parent)
       IniCtrlStatus(Install.filePath(QStringLiteral("Status.ini")))
 {
     ui->setupUi(this);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/quillmark.png")));
     // When the window is short of height, the instructions give way, not the results log.
     ui->splitter->setStretchFactor(0, 1);
     ui->splitter->setStretchFactor(1, 0);
     FileOpenDialog.title = QStringLiteral("Select Flash File");
     ApplySkin(QStringLiteral("PellardPro"));
     connectControls();
+    FitGroupTitles(this);
 }
 
 TMainForm::~TMainForm()

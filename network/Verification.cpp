@@ -150,7 +150,8 @@ void TMainForm::showSystemInformation(const QStringList& lines)
         SetResultsCaption(rcResultsLog);
         ClearResultsLog();
     }
-    ui->btnBegin->setEnabled(true);
+    // Inside an upload run "&Begin" reads "WAIT" and stays disabled until the run ends.
+    ui->btnBegin->setEnabled(!RunInProgress());
     AddLog(QString());
     AddLog(QStringLiteral("System Information - ") + ui->edtIPAddress->text());
     AddLog(rule);
