@@ -4,7 +4,6 @@
 #include <QStyle>
 #include <QStyleOptionGroupBox>
 
-#include <algorithm>
 
 namespace {
 
@@ -25,9 +24,12 @@ int titleRight(QGroupBox* group)
 void FitGroupTitles(QWidget* root)
 {
     constexpr int rightGap = 8;  // as much frame after the title as the skin leaves before it
-    for (QGroupBox* group : root->findChildren<QGroupBox*>()) {
-        group->ensurePolished();
-        group->setMinimumWidth(0);
-        group->setMinimumWidth(std::max(group->minimumSizeHint().width(), titleRight(group) + 1 + rightGap));
+    // Inner groups first: an outer group's own minimum then already holds its inner groups.
+    const QList<QGroupBox*> groups = root->findChildren<QGroupBox*>();
+    for (auto group = groups.rbegin(); group != groups.rend(); ++group) {
+        (*group)->ensurePolished();
+        const int needed = titleRight(*group) + 1 + rightGap;
+        if (needed > (*group)->minimumSizeHint().width())
+            (*group)->setMinimumWidth(needed);
     }
 }

@@ -40,8 +40,9 @@ void expectNoClippedTitle(QWidget* root)
             continue;
         const QRect title = titleArea(group);
         const int textWidth = QFontMetrics(group->font()).horizontalAdvance(group->title().trimmed());
-        EXPECT_TRUE(title.left() >= 0 && title.right() < group->width())
-            << group->objectName().toStdString() << " " << title << " in " << group->rect();
+        // Seen through every parent: nothing of the group's title is cut off.
+        EXPECT_TRUE(title.left() >= 0 && title.right() < group->visibleRegion().boundingRect().right() + 1)
+            << group->objectName().toStdString() << " " << title << " in " << group->visibleRegion().boundingRect();
         EXPECT_GE(title.width(), textWidth) << group->objectName().toStdString();
     }
 }
