@@ -1,5 +1,6 @@
 #include "FrmMain.h"
 
+#include "ScrollToEnd.h"
 #include "ui_FrmMain.h"
 
 #include <QAction>
@@ -67,6 +68,7 @@ void TMainForm::connectControls()
     connect(ui->edtPassword, &QLineEdit::editingFinished, this, [this] { edtPasswordPropertiesValidate(); });
     connect(ui->ProgressBar, &QProgressBar::valueChanged, this, [this](int percent) { ProgressBarChange(percent); });
     connect(ui->redStatus, &QPlainTextEdit::textChanged, this, [this] { redStatusChange(); });
+    KeepScrolledToEnd(ui->redStatus);
 
     connect(ui->dxbrbtnExit1, &QAction::triggered, this, [this] { dxbrbtnExit1Click(); });
     connect(ui->dxbrbtnAvailableModels, &QAction::triggered, this, [this] { dxbrbtnAvailableModelsClick(); });

@@ -2,11 +2,13 @@
 
 #include "ComboValues.h"
 #include "CommandLineSwitches.h"
+#include "WindowPlacement.h"
 #include "dialogs/Dlg_AdvCommSettings.h"
 #include "dialogs/Dlg_EditorBase.h"
 #include "dialogs/Dlg_SelectModels.h"
 #include "platform/about/AboutBox.h"
 #include "platform/crypto/PasswordCipher.h"
+#include "skins/GroupTitles.h"
 #include "skins/OrvexSkins.h"
 #include "ui_FrmMain.h"
 
@@ -14,13 +16,16 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QScreen>
 #include <QStatusTipEvent>
 #include <QUuid>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <exception>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -42,9 +47,14 @@ TMainForm::TMainForm(MainFormContext context, QWidget* parent)
       IniCtrlStatus(Install.filePath(QStringLiteral("Status.ini")))
 {
     ui->setupUi(this);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/quillmark.png")));
+    // When the window is short of height, the instructions give way, not the results log.
+    ui->splitter->setStretchFactor(0, 1);
+    ui->splitter->setStretchFactor(1, 0);
     FileOpenDialog.title = QStringLiteral("Select Flash File");
     ApplySkin(QStringLiteral("PellardPro"));
     connectControls();
+    FitGroupTitles(this);
 }
 
 TMainForm::~TMainForm()
@@ -360,18 +370,29 @@ void TMainForm::saveWindowPlacement()
 
 void TMainForm::restoreWindowPlacement()
 {
-    if (!IniCtrlMain.ReadBool(sectionCommon, QStringLiteral("Saved"), false))
-        return;
-    const int left = IniCtrlMain.ReadInteger(sectionCommon, QStringLiteral("Left"), x());
-    const int top = IniCtrlMain.ReadInteger(sectionCommon, QStringLiteral("Top"), y());
-    const int right = IniCtrlMain.ReadInteger(sectionCommon, QStringLiteral("Right"), left + width());
-    const int bottom = IniCtrlMain.ReadInteger(sectionCommon, QStringLiteral("Bottom"), top + height());
-    QRect rect(QPoint(left, top), QSize(right - left, bottom - top));
-    if (rect.width() < minimumWidth() || rect.height() < minimumHeight())
-        rect.setSize(rect.size().expandedTo(minimumSize()));
-    if (!QGuiApplication::screenAt(rect.topLeft()))
-        rect.moveTopLeft(QPoint(0, 0));
-    setGeometry(rect);
-    if (IniCtrlMain.ReadBool(sectionCommon, QStringLiteral("Maximized"), false))
+    // Without a stored placement the window keeps its designed size where that fits the screen.
+    QRect wanted = geometry();
+    const bool saved = IniCtrlMain.ReadBool(sectionCommon, QStringLiteral("Saved"), false);
+    if (saved) {
+        const auto saturated = [](qint64 value) {
+            return static_cast<int>(std::clamp<qint64>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+        };
+        StoredPlacement stored;
+        stored.left = IniCtrlMain.ReadInteger(sectionCommon, QStringLiteral("Left"), x());
+        stored.top = IniCtrlMain.ReadInteger(sectionCommon, QStringLiteral("Top"), y());
+        stored.right = IniCtrlMain.ReadInteger(sectionCommon, QStringLiteral("Right"), saturated(qint64(stored.left) + width()));
+        stored.bottom = IniCtrlMain.ReadInteger(sectionCommon, QStringLiteral("Bottom"), saturated(qint64(stored.top) + height()));
+        wanted = BoundedPlacement(stored, QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+        if (!QGuiApplication::screenAt(wanted.topLeft()))
+            wanted.moveTopLeft(QPoint(0, 0));
+    }
+    // The frame around the window must fit as well.
+    const QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+                         frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
+    QScreen* onScreen = QGuiApplication::screenAt(wanted.topLeft());
+    if (!onScreen)
+        onScreen = screen();
+    setGeometry(FitIntoArea(wanted, onScreen->availableGeometry() - frame, minimumSize()));
+    if (saved && IniCtrlMain.ReadBool(sectionCommon, QStringLiteral("Maximized"), false))
         setWindowState(windowState() | Qt::WindowMaximized);
 }

@@ -142,6 +142,8 @@ public:
     void ShowModelInstructions(const QString& defaultExtension, const QString& filter, bool networkReminder,
                                bool adapterReminder, const QString& instructionsFile);
     void ShowCompletionSteps();
+    // Puts the model's reminder back in place of the completion steps of the last run.
+    void HideCompletionSteps();
     void edFlashFileChange();
     void edFlashFileButtonClick();
     void LoadModelFlashFile();

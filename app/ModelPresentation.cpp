@@ -5,6 +5,7 @@
 #include "ModelPresentationTable.h"
 #include "models/DeviceTypes.h"
 #include "platform/richtext/RtfReader.h"
+#include "skins/ColourContrast.h"
 #include "ui_FrmMain.h"
 
 #include <QAction>
@@ -68,7 +69,12 @@ void TMainForm::SetUpModelEditors()
 {
     setUpSecurityEditor(ui->edtUserName);
     setUpSecurityEditor(ui->edtPassword);
-    ui->edtPassword->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));  // "*"
+    // "*" for each character. The field reads the character from its style only on a style change,
+    // which a style sheet set under the application's own sheet does not always bring.
+    ui->edtPassword->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));
+    ui->edtPassword->ensurePolished();
+    QEvent styleChange(QEvent::StyleChange);
+    QCoreApplication::sendEvent(ui->edtPassword, &styleChange);
     ui->edtFTPPort->setValidator(new QIntValidator(0, 65535, ui->edtFTPPort));
     static const QRegularExpression ipv4(QStringLiteral(
         "((25[0-5]|2[0-4][0-9]|1[0-9]{2}|[1-9]?[0-9])\\.){3}(25[0-5]|2[0-4][0-9]|1[0-9]{2}|[1-9]?[0-9])"));
@@ -171,6 +177,16 @@ void TMainForm::ShowCompletionSteps()
         AddReminderLines(CompletionLines(*row));
 }
 
+void TMainForm::HideCompletionSteps()
+{
+    if (ui->layInstructions->indexOf(ui->pnlReminder) == 0)
+        return;
+    PlaceReminder(true);
+    ui->redReminder->clear();
+    if (const ModelPresentation* row = FindModelPresentation(SelectedModelId()))
+        AddReminderLines(ReminderLines(row->reminder));
+}
+
 void TMainForm::PlaceReminder(bool aboveInstructions)
 {
     QVBoxLayout* group = ui->layInstructions;
@@ -186,7 +202,9 @@ void TMainForm::AddReminderLines(const QStringList& lines)
     centred.setAlignment(Qt::AlignHCenter);
     QTextCharFormat highlighted;
     highlighted.setFontItalic(true);
-    highlighted.setForeground(memo->palette().color(QPalette::Active, QPalette::Highlight));
+    // The highlight colour, dark enough to read on the (disabled) memo's background.
+    highlighted.setForeground(DarkenedToContrast(memo->palette().color(QPalette::Active, QPalette::Highlight),
+                                                 memo->palette().color(QPalette::Disabled, QPalette::Base), 4.6));
 
     QTextCursor cursor(memo->document());
     cursor.movePosition(QTextCursor::End);

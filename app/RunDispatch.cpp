@@ -43,6 +43,7 @@ void TMainForm::btnBeginClick(QObject* Sender)
         w->setPalette(palette);
     }
     HourglassCursor cursor;
+    HideCompletionSteps();
     SetResultsCaption(rcResultsLog);
     WriteStatusComplete(0);
     SetProgress(0);

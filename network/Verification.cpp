@@ -167,7 +167,8 @@ void TMainForm::showSystemInformation(const QStringList& lines)
 
 void TMainForm::logSystemInformation(const QStringList& lines)
 {
-    ui->btnBegin->setEnabled(true);
+    // Inside an upload run "&Begin" reads "WAIT" and stays disabled until the run ends.
+    ui->btnBegin->setEnabled(!RunInProgress());
     AddLog(QString());
     AddLog(QStringLiteral("System Information - ") + ui->edtIPAddress->text());
     AddLog(rule);

@@ -1,5 +1,6 @@
 #include "dialogs/Dlg_SelectModels.h"
 
+#include "skins/GroupTitles.h"
 #include "ui_Dlg_SelectModels.h"
 
 #include <QCheckBox>
@@ -13,6 +14,7 @@ TfrmSelectModels::TfrmSelectModels(QWidget* parent)
     setObjectName(QStringLiteral("frmSelectModels"));
     setWindowTitle(QStringLiteral("Available Models"));
     setTitleText(QStringLiteral("Available Models"));
+    FitGroupTitles(body);
     setClientSize(390, 444);
     // A state set in code counts too; showing the dialog disables OK again.
     for (QCheckBox* box : body->findChildren<QCheckBox*>())

@@ -3,35 +3,47 @@
 #include "platform/prompts/UserPrompts.h"
 
 #include <QDialog>
-#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
-#include <QVBoxLayout>
+#include <QPushButton>
 
 namespace AboutBox {
 
 void ShowAboutW(QWidget* parent, const AboutArguments& arguments, UserPrompts& prompts)
 {
     QDialog box(parent);
-    QDialog* dialog = &box;
-    dialog->setObjectName(QStringLiteral("AboutBox"));
-    dialog->setWindowTitle(QStringLiteral("About ") + arguments.productName);
+    box.setObjectName(QStringLiteral("AboutBox"));
+    box.setWindowTitle(QStringLiteral("About ") + arguments.productName);
 
-    auto* layout = new QVBoxLayout(dialog);
-    auto* name = new QLabel(QStringLiteral("<h2>%1</h2>").arg(arguments.productName.toHtmlEscaped()), dialog);
+    auto* icon = new QLabel(&box);
+    icon->setObjectName(QStringLiteral("lblIcon"));
+    if (parent)
+        icon->setPixmap(parent->windowIcon().pixmap(48, 48));
+    auto* name = new QLabel(QStringLiteral("<h2>%1</h2>").arg(arguments.productName.toHtmlEscaped()), &box);
     name->setObjectName(QStringLiteral("lblProductName"));
-    auto* version = new QLabel(QStringLiteral("Version ") + QStringLiteral(QUILLMARK_VERSION), dialog);
+    auto* version = new QLabel(QStringLiteral("Version ") + QStringLiteral(QUILLMARK_VERSION), &box);
     version->setObjectName(QStringLiteral("lblVersion"));
-    auto* notice = new QLabel(arguments.markNotice, dialog);
+    auto* notice = new QLabel(arguments.markNotice, &box);
     notice->setObjectName(QStringLiteral("lblMarkNotice"));
-    auto* path = new QLabel(arguments.executablePath, dialog);
-    path->setObjectName(QStringLiteral("lblExecutablePath"));
-    path->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, dialog);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
 
-    for (QWidget* w : {static_cast<QWidget*>(name), static_cast<QWidget*>(version), static_cast<QWidget*>(notice),
-                       static_cast<QWidget*>(path), static_cast<QWidget*>(buttons)})
-        layout->addWidget(w);
+    // The same OK button as the settings dialogs.
+    auto* ok = new QPushButton(QStringLiteral("&OK"), &box);
+    ok->setObjectName(QStringLiteral("btnOk"));
+    ok->setDefault(true);
+    ok->setStyleSheet(QStringLiteral("QPushButton#btnOk { background-color: #EEEEEE; }"));
+    QObject::connect(ok, &QPushButton::clicked, &box, &QDialog::accept);
+
+    auto* layout = new QGridLayout(&box);
+    layout->setHorizontalSpacing(16);
+    layout->addWidget(icon, 0, 0, 3, 1, Qt::AlignTop);
+    layout->addWidget(name, 0, 1);
+    layout->addWidget(version, 1, 1);
+    layout->addWidget(notice, 2, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    layout->addLayout(buttons, 3, 0, 1, 2);
     prompts.ExecDialog(box);
 }
 

@@ -1,39 +1,44 @@
 #include "platform/prompts/FileFilter.h"
 
-namespace {
+#include <QFileDialog>
+#include <QFileSystemModel>
 
-QString caseFreePattern(const QString& pattern)
-{
-    QString result;
-    for (QChar c : pattern) {
-        if (c.isLetter() && c.toLower() != c.toUpper())
-            result += QLatin1Char('[') + c.toLower() + c.toUpper() + QLatin1Char(']');
-        else
-            result += c;
-    }
-    return result;
-}
-
-QStringList patternsOf(const QString& list)
-{
-    QStringList patterns;
-    for (const QString& p : list.split(QLatin1Char(';'), Qt::SkipEmptyParts))
-        patterns.append(p.trimmed());
-    return patterns;
-}
-
-} // namespace
-
-QStringList QtNameFilters(const QString& filter)
+QList<FileFilterEntry> ParseFileFilter(const QString& filter)
 {
     const QStringList parts = filter.split(QLatin1Char('|'));
-    QStringList filters;
+    QList<FileFilterEntry> entries;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QStringList patterns;
-        for (const QString& p : patternsOf(parts[i + 1]))
-            patterns.append(caseFreePattern(p));
-        filters.append(parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
+        FileFilterEntry entry{parts[i], {}};
+        for (const QString& pattern : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts))
+            entry.patterns.append(pattern.trimmed());
+        entries.append(entry);
     }
-    return filters;
+    return entries;
 }
 
+void ApplyFileFilter(QFileDialog& dialog, const QString& filter)
+{
+    const QList<FileFilterEntry> entries = ParseFileFilter(filter);
+    QStringList descriptions;
+    for (const FileFilterEntry& entry : entries)
+        descriptions.append(entry.description);
+
+    // The dialog would read patterns out of the descriptions' parentheses; its file model is
+    // given the entry's own patterns instead, matched without regard to case.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setNameFilters(descriptions);
+    dialog.setFilter(dialog.filter() & ~QDir::CaseSensitive);
+    auto* files = dialog.findChild<QFileSystemModel*>();
+    if (!files)
+        return;
+    auto usePatterns = [files, entries](const QString& description) {
+        for (const FileFilterEntry& entry : entries) {
+            if (entry.description == description) {
+                files->setNameFilters(entry.patterns);
+                return;
+            }
+        }
+    };
+    QObject::connect(&dialog, &QFileDialog::filterSelected, files, usePatterns);
+    usePatterns(dialog.selectedNameFilter());
+}

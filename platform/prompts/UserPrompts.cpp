@@ -17,7 +17,7 @@ std::optional<QString> DesktopUserPrompts::OpenFile(QWidget* parent, const OpenF
     QFileDialog dialog(parent, request.title, request.initialFolder);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setNameFilters(QtNameFilters(request.filter));
+    ApplyFileFilter(dialog, request.filter);
     dialog.setDefaultSuffix(request.defaultExtension);
     if (!request.fileName.isEmpty())
         dialog.selectFile(request.fileName);

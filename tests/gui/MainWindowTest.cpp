@@ -126,16 +126,13 @@ TEST_F(MainWindowTest, AboutShowsTheProductAndStaysAvailableWhileBusy)
     form->SetBusy(true);
     ASSERT_TRUE(form->ui->dxbrbtnHelpAboutItem->isEnabled());
     QString product;
-    QString path;
     installation.prompts->dialogScripts.push_back([&](QDialog& dialog) {
         product = dialog.findChild<QLabel*>("lblProductName")->text();
-        path = dialog.findChild<QLabel*>("lblExecutablePath")->text();
         return int(QDialog::Accepted);
     });
     form->ui->dxbrbtnHelpAboutItem->trigger();
     EXPECT_EQ(installation.prompts->dialogsShown, QStringList{"AboutBox"});
     EXPECT_TRUE(product.contains("Quillmark"));
-    EXPECT_EQ(path, QCoreApplication::applicationFilePath());
     form->SetBusy(false);
 }
 

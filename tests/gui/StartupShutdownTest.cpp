@@ -205,29 +205,92 @@ TEST(ShutdownTest, WindowPlacementIsSavedAndRestored)
     {
         auto form = StartForm(installation);
         form->show();
-        form->setGeometry(40, 50, 800, 700);
+        // A size that fits the test screen (800 x 800) with the window's frame.
+        form->setGeometry(40, 50, 720, 640);
         ASSERT_TRUE(form->close());
     }
     const IniFile saved(installation.path("Quillmark.ini"));
     EXPECT_TRUE(saved.ReadBool("Common", "Saved", false));
-    EXPECT_EQ(saved.ReadInteger("Common", "Right", 0) - saved.ReadInteger("Common", "Left", 0), 800);
-    EXPECT_EQ(saved.ReadInteger("Common", "Bottom", 0) - saved.ReadInteger("Common", "Top", 0), 700);
+    EXPECT_EQ(saved.ReadInteger("Common", "Right", 0) - saved.ReadInteger("Common", "Left", 0), 720);
+    EXPECT_EQ(saved.ReadInteger("Common", "Bottom", 0) - saved.ReadInteger("Common", "Top", 0), 640);
 
     auto form = StartForm(installation);
     form->show();
-    EXPECT_EQ(form->geometry().size(), QSize(800, 700));
+    EXPECT_EQ(form->geometry(), QRect(40, 50, 720, 640));
 }
 
 TEST(ShutdownTest, APlacementOffEveryScreenMovesToTheOrigin)
 {
     TestInstallation installation;
     installation.writeFile("Quillmark.ini",
-                           "[Common]\nSaved=1\nMaximized=0\nLeft=50000\nTop=50000\nRight=50800\nBottom=50700\n");
+                           "[Common]\nSaved=1\nMaximized=0\nLeft=50000\nTop=50000\nRight=50720\nBottom=50640\n");
     auto form = StartForm(installation);
     form->show();
     EXPECT_NE(QGuiApplication::screenAt(form->geometry().topLeft()), nullptr);
     EXPECT_LE(form->geometry().left(), 20);
-    EXPECT_EQ(form->geometry().size(), QSize(800, 700));
+    EXPECT_EQ(form->geometry().size(), QSize(720, 640));
+}
+
+// The window's frame lies inside the available area of its screen, and the parts a run needs
+// (buttons, progress bar, results log, status bar) lie inside the window.
+void expectFitsItsScreen(TMainForm& form)
+{
+    const QRect area = form.screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(form.frameGeometry())) << form.frameGeometry() << " in " << area;
+    const QRect inside = form.rect();
+    for (QWidget* part : {static_cast<QWidget*>(form.ui->btnBegin), static_cast<QWidget*>(form.ui->ProgressBar),
+                          static_cast<QWidget*>(form.ui->redStatus), static_cast<QWidget*>(form.ui->StatusLine)}) {
+        EXPECT_TRUE(part->isVisible()) << part->objectName().toStdString();
+        EXPECT_TRUE(inside.contains(QRect(part->mapTo(&form, QPoint(0, 0)), part->size()))) << part->objectName().toStdString();
+    }
+    EXPECT_GE(form.ui->redStatus->height(), form.ui->redStatus->minimumHeight());
+}
+
+TEST(WindowFitTest, AtFirstStartTheDesignedSizeIsReducedToTheScreen)
+{
+    TestInstallation installation;
+    auto form = StartForm(installation);
+    form->show();
+    QCoreApplication::processEvents();
+    // The test screen (800 x 800) is lower than the designed window.
+    EXPECT_LT(form->height(), 931);
+    expectFitsItsScreen(*form);
+}
+
+TEST(WindowFitTest, StoredPlacementsBeyondTheScreenAreBounded)
+{
+    const char* placements[] = {
+        "Left=0\nTop=0\nRight=5000\nBottom=4000",
+        "Left=-2147483648\nTop=-2147483648\nRight=2147483647\nBottom=2147483647",
+        "Left=700\nTop=700\nRight=1500\nBottom=1500",
+        "Left=300\nTop=200\nRight=100\nBottom=50",
+    };
+    for (const char* placement : placements) {
+        SCOPED_TRACE(placement);
+        TestInstallation installation;
+        installation.writeFile("Quillmark.ini", QByteArray("[Common]\nSaved=1\nMaximized=0\n") + placement + "\n");
+        auto form = StartForm(installation);
+        form->show();
+        QCoreApplication::processEvents();
+        expectFitsItsScreen(*form);
+        EXPECT_GE(form->width(), form->minimumWidth());
+        EXPECT_GE(form->height(), form->minimumHeight());
+    }
+}
+
+TEST(WindowFitTest, WhenHeightIsShortTheInstructionsGiveWayFirst)
+{
+    TestInstallation installation;
+    installation.writeFile("Quillmark.ini", "[Common]\nSaved=1\nLeft=0\nTop=0\nRight=700\nBottom=780\n");
+    auto form = StartForm(installation);
+    form->show();
+    QCoreApplication::processEvents();
+    const int logHeight = form->ui->redStatus->height();
+    const int instructionsHeight = form->ui->gbx4Instructions->height();
+    form->resize(form->width(), form->height() - 120);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->ui->redStatus->height(), logHeight);
+    EXPECT_EQ(form->ui->gbx4Instructions->height(), instructionsHeight - 120);
 }
 
 TEST(ShutdownTest, StartupStoredPasswordSurvivesAFailedStart)

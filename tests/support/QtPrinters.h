@@ -24,3 +24,21 @@ inline void PrintTo(const QStringList& value, std::ostream* os)
         *os << (i ? ", \"" : "\"") << value[i].toStdString() << '"';
     *os << '}';
 }
+
+#include <QRect>
+#include <QSize>
+
+inline std::ostream& operator<<(std::ostream& os, const QRect& r)
+{
+    return os << r.x() << ',' << r.y() << ' ' << r.width() << 'x' << r.height();
+}
+
+inline void PrintTo(const QRect& value, std::ostream* os)
+{
+    *os << value;
+}
+
+inline void PrintTo(const QSize& value, std::ostream* os)
+{
+    *os << value.width() << 'x' << value.height();
+}

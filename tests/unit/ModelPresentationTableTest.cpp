@@ -128,14 +128,6 @@ TEST(ModelPresentationTableTest, ReminderAndCompletionTexts)
               QStringList({"*************** Completion Steps ****************", "Reconfigure Rimwell 7000 from faceplate"}));
 }
 
-// The patterns of the n-th Qt name filter made from a model's filter text.
-QStringList patternsOf(const QString& filter, int entry)
-{
-    static const QRegularExpression lastParens(QStringLiteral("\\(([^()]*)\\)$"));
-    const QString nameFilter = QtNameFilters(filter).at(entry);
-    return lastParens.match(nameFilter).captured(1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-}
-
 TEST(ModelPresentationTableTest, FiltersMatchFileNamesRegardlessOfCase)
 {
     struct MatchCase {
@@ -162,8 +154,9 @@ TEST(ModelPresentationTableTest, FiltersMatchFileNamesRegardlessOfCase)
             QFile file(dir.filePath(name));
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         }
-        QStringList found =
-            QDir(dir.path()).entryList(patternsOf(FindModelPresentation(c.id)->filter, c.entry), QDir::Files);
+        const FileFilterEntry entry = ParseFileFilter(FindModelPresentation(c.id)->filter).at(c.entry);
+        // Without QDir::CaseSensitive the patterns match as the file dialog matches them.
+        QStringList found = QDir(dir.path()).entryList(entry.patterns, QDir::Files);
         QStringList expected = c.matching;
         found.sort();
         expected.sort();

@@ -1,0 +1,94 @@
+#include "app/ModelPresentationTable.h"
+#include "platform/prompts/FileFilter.h"
+#include "support/QtPrinters.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A folder with firmware files of several kinds and letter cases.
+class FileDialogFilterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder.isValid());
+        for (const char* name : {"C6600_2152.BIN", "c6600_2153.bin", "BootImage.bin", "site.PMAP", "C6700_2152.BIN",
+                                 "saved.cdf", "notes.txt"}) {
+            QFile file(folder.filePath(QString::fromLatin1(name)));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+    }
+
+    // The file names the dialog lists (and lets the user pick) in the folder.
+    static QStringList listedFiles(QFileDialog& dialog, const QString& path)
+    {
+        auto* model = dialog.findChild<QFileSystemModel*>();
+        const QModelIndex root = model->index(path);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !model->canFetchMore(root) && model->rowCount(root) > 0; }, 5000));
+        QTest::qWait(50);
+        QStringList names;
+        for (int row = 0; row < model->rowCount(root); ++row) {
+            const QModelIndex index = model->index(row, 0, root);
+            if (!model->isDir(index) && (model->flags(index) & Qt::ItemIsEnabled))
+                names.append(model->fileName(index));
+        }
+        names.sort();
+        return names;
+    }
+
+    QTemporaryDir folder;
+};
+
+TEST_F(FileDialogFilterTest, TypesListShowsTheDescriptionsAndFilesMatchRegardlessOfCase)
+{
+    QFileDialog dialog(nullptr, QStringLiteral("Select Flash File"), folder.path());
+    ApplyFileFilter(dialog, FindModelPresentation(4)->filter);
+
+    auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_NE(types, nullptr);
+    QStringList shown;
+    for (int i = 0; i < types->count(); ++i)
+        shown.append(types->itemText(i));
+    EXPECT_EQ(shown, (QStringList{"Corvane 6600 Files (*.BIN,*.PMAP,*.CLBIN,*.WEBI,*.CRF,*.CDF)",
+                                  "Corvane 6600 Flash File (*.BIN)", "Corvane 6600 Protocol Map File (*.PMAP)",
+                                  "Corvane 6600 Corvane Logic File (*.CLBIN)", "Corvane 6600 Web Image File (*.WEBI)",
+                                  "Corvane 6600 Configuration Restore File (*.CRF)", "Corvane 6600 Archive (*.CDF)"}));
+
+    dialog.show();
+    struct Case {
+        int entry;
+        QStringList files;
+    };
+    const Case cases[] = {
+        {0, {"BootImage.bin", "C6600_2152.BIN", "c6600_2153.bin", "site.PMAP"}},
+        {1, {"BootImage.bin", "C6600_2152.BIN", "c6600_2153.bin"}},
+        {2, {"site.PMAP"}},
+        {6, {"saved.cdf"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        types->setCurrentIndex(c.entry);
+        emit types->activated(c.entry);
+        emit types->textActivated(types->itemText(c.entry));
+        EXPECT_EQ(listedFiles(dialog, folder.path()), c.files);
+    }
+}
+
+TEST_F(FileDialogFilterTest, TheFirstEntryAppliesBeforeTheUserChoosesOne)
+{
+    QFileDialog dialog(nullptr, QStringLiteral("Select Flash File"), folder.path());
+    ApplyFileFilter(dialog, FindModelPresentation(13)->filter);
+    dialog.show();
+    // All kinds of the 6700: none of the 6600's images.
+    EXPECT_EQ(listedFiles(dialog, folder.path()), (QStringList{"BootImage.bin", "C6700_2152.BIN", "site.PMAP"}));
+}
+
+} // namespace

@@ -1,0 +1,52 @@
+#include "app/WindowPlacement.h"
+#include "support/QtPrinters.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace {
+
+constexpr int intMin = std::numeric_limits<int>::min();
+constexpr int intMax = std::numeric_limits<int>::max();
+
+TEST(WindowPlacementTest, StoredEdgesGiveABoundedRectangle)
+{
+    struct Case {
+        StoredPlacement stored;
+        QRect expected;
+    };
+    const QSize limit(16777215, 16777215);
+    const Case cases[] = {
+        {{40, 50, 840, 750}, QRect(40, 50, 800, 700)},
+        {{intMin, intMin, intMax, intMax}, QRect(intMin, intMin, 16777215, 16777215)},  // no overflow
+        {{300, 200, 100, 50}, QRect(300, 200, 0, 0)},                                    // edges the wrong way round
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(BoundedPlacement(c.stored, limit), c.expected);
+    }
+}
+
+TEST(WindowPlacementTest, AWindowIsFittedIntoTheAvailableArea)
+{
+    struct Case {
+        QRect wanted;
+        QRect area;
+        QRect expected;
+    };
+    const QSize minimum(694, 581);
+    const Case cases[] = {
+        {QRect(0, 0, 694, 931), QRect(0, 0, 1280, 900), QRect(0, 0, 694, 900)},          // too high: reduced
+        {QRect(0, 0, 694, 931), QRect(0, 0, 1920, 1200), QRect(0, 0, 694, 931)},         // fits: kept
+        {QRect(900, 500, 694, 600), QRect(0, 0, 1280, 800), QRect(586, 200, 694, 600)},  // moved inside
+        {QRect(0, 0, 5000, 4000), QRect(0, 30, 1280, 770), QRect(0, 30, 1280, 770)},     // below a top panel
+        {QRect(-100, -100, 694, 931), QRect(1280, 0, 1920, 1080), QRect(1280, 0, 694, 931)},
+        {QRect(0, 0, 694, 931), QRect(0, 0, 853, 533), QRect(0, 0, 694, 581)},           // never below the minimum
+        {QRect(intMin, intMin, 16777215, 16777215), QRect(0, 0, 1280, 800), QRect(0, 0, 1280, 800)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FitIntoArea(c.wanted, c.area, minimum), c.expected) << c.wanted << " in " << c.area;
+    }
+}
+
+} // namespace
