@@ -19,7 +19,34 @@
 
 namespace {
 
-enum class Job { Upload, VerifyOnly, ProtocolMapBuild, LogicBuild, NothingToRun };
+enum class Job { Upload, VerifyOnly, ToolBuild, NothingToRun };
+
+// A tool that builds a file for the device from its source. Named with -f, the source makes the
+// build (and the upload of what it built) the job; named with the tool's own switch, it goes
+// along with the upload.
+struct Tool {
+    QChar letter;
+    QLatin1StringView extension;  // of a source, upper-case
+    QGroupBox* Ui::TMainForm::*group;
+    QLineEdit* Ui::TMainForm::*sourceField;
+    const QString& builtFile;  // in the work folder
+    bool (TMainForm::*build)(Target&, float);
+    int errorFlag;
+    QString notInstalledText;
+    QString notSourceText;  // follows the file name
+    QString buildFailedText;
+};
+
+const Tool tools[] = {
+    {QLatin1Char('d'), QLatin1StringView(".TBQ"), &Ui::TMainForm::grpbxTabulon, &Ui::TMainForm::edtDatabaseFile,
+     ProtocolMapFileName, &TMainForm::UpgradeProtocolMap, efTabulon,
+     QStringLiteral("Error: Tabulon is not installed"), QStringLiteral(" is not a valid Tabulon Database file"),
+     QStringLiteral("Error: Unable to create Tabulon binary")},
+    {QLatin1Char('l'), QLatin1StringView(".CLOGIC"), &Ui::TMainForm::grpbxCLogic, &Ui::TMainForm::edtCLogicFile,
+     LogicControllerFileName, &TMainForm::UpgradeCLogicFile, efCLogicIDE,
+     QStringLiteral("Error: Corvane Logic IDE is not installed"), QStringLiteral(" is not a valid Corvane Logic file"),
+     QStringLiteral("Error: Unable to create Corvane Logic binary")},
+};
 
 // A file named on the command line is made absolute against the current folder at once, so that
 // the file the job uses and the one remembered for the model are the same wherever it is read.
@@ -38,6 +65,49 @@ QString upperExtension(const QString& path)
     return suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix.toUpper();
 }
 
+const Tool* toolOfSwitch(QChar letter)
+{
+    const auto tool =
+        std::find_if(std::begin(tools), std::end(tools), [letter](const Tool& t) { return t.letter == letter; });
+    return tool == std::end(tools) ? nullptr : tool;
+}
+
+const Tool* toolOfSource(const QString& file)
+{
+    const QString extension = upperExtension(file);
+    const auto tool =
+        std::find_if(std::begin(tools), std::end(tools), [&](const Tool& t) { return extension == t.extension; });
+    return tool == std::end(tools) ? nullptr : tool;
+}
+
+QGroupBox* groupOf(const TMainForm& form, const Tool& tool)
+{
+    return (*form.ui).*tool.group;
+}
+
+QLineEdit* sourceFieldOf(const TMainForm& form, const Tool& tool)
+{
+    return (*form.ui).*tool.sourceField;
+}
+
+// Checks the tool's group and shows the source in it.
+void takeSource(const TMainForm& form, const Tool& tool, const QString& file)
+{
+    groupOf(form, tool)->setChecked(true);
+    sourceFieldOf(form, tool)->setText(file);
+}
+
+// The tool's own switch: its source goes along with the upload.
+void addSourceToUpload(TMainForm& form, const Tool& tool, const QString& file)
+{
+    if (!groupOf(form, tool)->isEnabled())
+        form.AddLog(tool.notInstalledText);
+    else if (toolOfSource(file) == &tool)
+        takeSource(form, tool, file);
+    else
+        form.AddLog(QStringLiteral("Error: ") + file + tool.notSourceText);
+}
+
 int wholeNumber(const QString& value)
 {
     bool ok = false;
@@ -47,7 +117,7 @@ int wholeNumber(const QString& value)
     return number;
 }
 
-void runJob(TMainForm& form, Job job)
+void runJob(TMainForm& form, Job job, const Tool* builtTool)
 {
     switch (job) {
     case Job::Upload:
@@ -56,18 +126,13 @@ void runJob(TMainForm& form, Job job)
     case Job::VerifyOnly:
         form.btnVerifyClick();
         break;
-    case Job::ProtocolMapBuild:
-    case Job::LogicBuild: {
-        const bool map = job == Job::ProtocolMapBuild;
+    case Job::ToolBuild: {
         Target target;
-        const bool built = form.DetermineTarget(target)
-                           && (map ? form.UpgradeProtocolMap(target, 0) : form.UpgradeCLogicFile(target, 0));
-        if (built) {
+        if (form.DetermineTarget(target) && (form.*builtTool->build)(target, 0)) {
             form.btnBeginClick(&form);
         } else {
-            form.AddLog(map ? QStringLiteral("Error: Unable to create Tabulon binary")
-                       : QStringLiteral("Error: Unable to create Corvane Logic binary"));
-            form.AddErrorFlag(map ? efTabulon : efCLogicIDE);
+            form.AddLog(builtTool->buildFailedText);
+            form.AddErrorFlag(builtTool->errorFlag);
         }
         break;
     }
@@ -104,10 +169,10 @@ bool TMainForm::RunCommandLine()
 {
     ConsoleMode = true;
     ErrorFlags = 0;
-    ui->grpbxTabulon->setChecked(false);
-    ui->edtDatabaseFile->clear();
-    ui->grpbxCLogic->setChecked(false);
-    ui->edtCLogicFile->clear();
+    for (const Tool& tool : tools) {
+        groupOf(*this, tool)->setChecked(false);
+        sourceFieldOf(*this, tool)->clear();
+    }
 
     QString logFilePath;
     const bool holdsJob = HoldsJob(Context.arguments);
@@ -166,6 +231,7 @@ bool TMainForm::RunCommandLine()
     }
 
     Job job = Job::Upload;
+    const Tool* builtTool = nullptr;
     bool fileGiven = false;
     for (const QString& argument : Context.arguments) {
         const CommandLineSwitch option = readSwitch(argument);
@@ -202,27 +268,15 @@ bool TMainForm::RunCommandLine()
                 if (WorkFolder.isEmpty())
                     CreateWorkFolder();
                 Job chosen = Job::Upload;
-                if (upperExtension(value) == QLatin1String(".TBQ")) {
-                    if (ui->grpbxTabulon->isEnabled()) {
-                        ui->grpbxTabulon->setChecked(true);
-                        ui->edtDatabaseFile->setText(value);
-                        value = WorkFolder + ProtocolMapFileName;
-                        chosen = Job::ProtocolMapBuild;
+                if (const Tool* tool = toolOfSource(value)) {
+                    if (groupOf(*this, *tool)->isEnabled()) {
+                        takeSource(*this, *tool, value);
+                        value = WorkFolder + tool->builtFile;
+                        chosen = Job::ToolBuild;
+                        builtTool = tool;
                     } else {
-                        AddLog(QStringLiteral("Error: Tabulon is not installed"));
-                        AddErrorFlag(efTabulon);
-                        chosen = Job::NothingToRun;
-                    }
-                }
-                if (upperExtension(value) == QLatin1String(".CLOGIC")) {
-                    if (ui->grpbxCLogic->isEnabled()) {
-                        ui->grpbxCLogic->setChecked(true);
-                        ui->edtCLogicFile->setText(value);
-                        value = WorkFolder + LogicControllerFileName;
-                        chosen = Job::LogicBuild;
-                    } else {
-                        AddLog(QStringLiteral("Error: Corvane Logic IDE is not installed"));
-                        AddErrorFlag(efCLogicIDE);
+                        AddLog(tool->notInstalledText);
+                        AddErrorFlag(tool->errorFlag);
                         chosen = Job::NothingToRun;
                     }
                 }
@@ -231,31 +285,9 @@ bool TMainForm::RunCommandLine()
                 job = chosen;
                 break;
             }
-            case 'd':
-                if (job != Job::Upload)
-                    break;
-                if (!ui->grpbxTabulon->isEnabled()) {
-                    AddLog(QStringLiteral("Error: Tabulon is not installed"));
-                } else if (upperExtension(value) == QLatin1String(".TBQ")) {
-                    ui->grpbxTabulon->setChecked(true);
-                    ui->edtDatabaseFile->setText(value);
-                } else {
-                    AddLog(QStringLiteral("Error: ") + value + QStringLiteral(" is not a valid Tabulon Database file"));
-                }
-                break;
-            case 'l':
-                if (job != Job::Upload)
-                    break;
-                if (!ui->grpbxCLogic->isEnabled()) {
-                    AddLog(QStringLiteral("Error: Corvane Logic IDE is not installed"));
-                } else if (upperExtension(value) == QLatin1String(".CLOGIC")) {
-                    ui->grpbxCLogic->setChecked(true);
-                    ui->edtCLogicFile->setText(value);
-                } else {
-                    AddLog(QStringLiteral("Error: ") + value + QStringLiteral(" is not a valid Corvane Logic file"));
-                }
-                break;
             default:
+                if (const Tool* tool = toolOfSwitch(option.letter); tool && job == Job::Upload)
+                    addSourceToUpload(*this, *tool, value);
                 break;
             }
         });
@@ -279,7 +311,7 @@ bool TMainForm::RunCommandLine()
             const bool needsExistingFile = job == Job::Upload || job == Job::VerifyOnly;
             if (needsExistingFile && !QFileInfo(ui->edFlashFile->text()).isFile())
                 AddErrorFlag(efFlashing);
-            runJob(*this, job);
+            runJob(*this, job, builtTool);
         });
     }
 

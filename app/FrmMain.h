@@ -178,7 +178,7 @@ public:
     void SaveModelChoices();
     void FillModelCombo();
 
-    // ---- Serial ports and serial settings (app/SerialPorts.cpp, app/SerialSettings.cpp) ----
+    // ---- Serial ports and serial settings (app/SerialPorts.cpp, app/AdvancedCommSettings.cpp) ----
     void FillComPorts();
     void dxbrbtnRefreshPortsClick();
     void LoadSerialSettings();

@@ -18,6 +18,8 @@
 #include <QTextCharFormat>
 #include <QTextCursor>
 
+#include <optional>
+
 namespace {
 
 const QString sectionDefault = QStringLiteral("Default");
@@ -270,50 +272,69 @@ QString TMainForm::ModelKey(const QString& prefix) const
     return model.isEmpty() ? QString() : prefix + model;
 }
 
+namespace {
+
+// A text kept per model under its key prefix, shown in one editor.
+struct PerModelText {
+    QString keyPrefix;
+    QLineEdit* Ui::TMainForm::*editor;
+    QString missingText;  // shown for a model that has none stored
+};
+
+const PerModelText flashFileText{QStringLiteral("FlashFile_"), &Ui::TMainForm::edFlashFile, QString()};
+const PerModelText ipAddressText{QStringLiteral("IPAddress_"), &Ui::TMainForm::edtIPAddress, QStringLiteral("0.0.0.0")};
+const PerModelText ftpPortText{QStringLiteral("FTPPort_"), &Ui::TMainForm::edtFTPPort, defaultFtpPort};
+
+// Shows the selected model's text in its editor and gives it; without a model nothing changes.
+std::optional<QString> loadPerModelText(TMainForm& form, const PerModelText& text)
+{
+    const QString key = form.ModelKey(text.keyPrefix);
+    if (key.isEmpty())
+        return std::nullopt;
+    const QString stored = form.IniCtrlMain.ReadString(sectionDefault, key, text.missingText);
+    ((*form.ui).*text.editor)->setText(stored);
+    return stored;
+}
+
+void savePerModelText(TMainForm& form, const PerModelText& text)
+{
+    const QString key = form.ModelKey(text.keyPrefix);
+    if (!key.isEmpty())
+        form.WriteSetting(sectionDefault, key, ((*form.ui).*text.editor)->text());
+}
+
+} // namespace
+
 void TMainForm::LoadModelFlashFile()
 {
-    const QString key = ModelKey(QStringLiteral("FlashFile_"));
-    if (key.isEmpty())
-        return;
-    const QString file = IniCtrlMain.ReadString(sectionDefault, key, QString());
-    ui->edFlashFile->setText(file);
-    if (!file.isEmpty())
-        FileOpenDialog.initialFolder = folderPart(file);
+    const std::optional<QString> file = loadPerModelText(*this, flashFileText);
+    if (file && !file->isEmpty())
+        FileOpenDialog.initialFolder = folderPart(*file);
 }
 
 void TMainForm::SaveModelFlashFile()
 {
-    const QString key = ModelKey(QStringLiteral("FlashFile_"));
-    if (!key.isEmpty())
-        WriteSetting(sectionDefault, key, ui->edFlashFile->text());
+    savePerModelText(*this, flashFileText);
 }
 
 void TMainForm::LoadModelIPAddress()
 {
-    const QString key = ModelKey(QStringLiteral("IPAddress_"));
-    if (!key.isEmpty())
-        ui->edtIPAddress->setText(IniCtrlMain.ReadString(sectionDefault, key, QStringLiteral("0.0.0.0")));
+    loadPerModelText(*this, ipAddressText);
 }
 
 void TMainForm::SaveModelIPAddress()
 {
-    const QString key = ModelKey(QStringLiteral("IPAddress_"));
-    if (!key.isEmpty())
-        WriteSetting(sectionDefault, key, ui->edtIPAddress->text());
+    savePerModelText(*this, ipAddressText);
 }
 
 void TMainForm::LoadModelFTPPort()
 {
-    const QString key = ModelKey(QStringLiteral("FTPPort_"));
-    if (!key.isEmpty())
-        ui->edtFTPPort->setText(IniCtrlMain.ReadString(sectionDefault, key, defaultFtpPort));
+    loadPerModelText(*this, ftpPortText);
 }
 
 void TMainForm::SaveModelFTPPort()
 {
-    const QString key = ModelKey(QStringLiteral("FTPPort_"));
-    if (!key.isEmpty())
-        WriteSetting(sectionDefault, key, ui->edtFTPPort->text());
+    savePerModelText(*this, ftpPortText);
 }
 
 void TMainForm::EnsureComboValue(QComboBox* box, bool useDefault)

@@ -1,10 +1,6 @@
 #include "SerialSettings.h"
 
-#include "FrmMain.h"
-#include "dialogs/Dlg_AdvCommSettings.h"
 #include "platform/ini/IniFile.h"
-
-#include <QDialog>
 
 namespace {
 
@@ -89,21 +85,4 @@ std::vector<std::pair<QString, QString>> SerialSettingsKeys(const SerialSettings
         {QStringLiteral("SendPacketsTogether"), boolText(s.SendPacketsTogether)},
         {QStringLiteral("VerboseOutput"), boolText(s.VerboseOutput)},
     };
-}
-
-void TMainForm::LoadSerialSettings()
-{
-    if (AdvCommSettingsForm)
-        AdvCommSettingsForm->setValues(ReadSerialSettings(IniCtrlMain));
-}
-
-void TMainForm::dxbrbtnAdvancedCommunicationSettings1Click()
-{
-    if (!AdvCommSettingsForm)
-        return;
-    LoadSerialSettings();
-    if (Context.prompts->ExecDialog(*AdvCommSettingsForm) != QDialog::Accepted)
-        return;
-    for (const auto& [key, text] : SerialSettingsKeys(AdvCommSettingsForm->values()))
-        WriteSetting(sectionDefault, key, text);
 }

@@ -1,9 +1,11 @@
 #include "app/ComboValues.h"
+#include "support/DeviceSimulator.h"
 #include "support/RecordingForm.h"
 #include "support/TestInstallation.h"
 #include "ui_FrmMain.h"
 
 #include <QDir>
+#include <QJsonArray>
 
 #include <gtest/gtest.h>
 
@@ -169,6 +171,65 @@ TEST_F(CommandLineDriverTest, FilesAreMadeAbsoluteAgainstTheCurrentFolder)
     EXPECT_TRUE(installation.console->written.contains(
         "Error: Unable to write the log file " + (folder + "/no/such/run.log").toUtf8()))
         << installation.console->written.constData();
+}
+
+// This system finds neither tool; the form below stands for an installation that has both.
+TEST_F(CommandLineDriverTest, ToolSwitchesWithTheToolsInstalled)
+{
+    DeviceSimulator device(SimulatorScenario("secret", {}));
+    ASSERT_TRUE(device.Start()) << device.ErrorText().toStdString();
+    device.Stop();  // the device is off: no target, so no tool build succeeds
+    const QString port = QString::number(device.Port());
+    const QStringList off = {"-m:6600", "-i:127.0.0.1", "-s:" + port};
+
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        QString mapFile;    // empty: the map group stays unchecked
+        QString logicFile;  // empty: the logic group stays unchecked
+        QString flashFile;  // a name without a folder lies in the work folder
+        QStringList ran;
+        int exitCode;
+        QStringList logged;
+    };
+    const Case cases[] = {
+        {"map source", off + QStringList{"-f:" + file("map.tbq")}, file("map.tbq"), "", "ProtocolMap.bin", {}, efTabulon,
+         {"Error: Unable to create Tabulon binary"}},
+        {"logic source", off + QStringList{"-f:" + file("prog.Clogic")}, "", file("prog.Clogic"), "LogicController.bin",
+         {}, efCLogicIDE, {"Error: Unable to create Corvane Logic binary"}},
+        {"both beside an upload",
+         {"-m:6600", "-d:" + file("map.TBQ"), "-l:" + file("prog.clogic"), "-f:" + file("a.bin")},
+         file("map.TBQ"), file("prog.clogic"), file("a.bin"), {"network"}, 0, {}},
+        {"wrong extensions",
+         {"-m:6600", "-d:" + file("map.txt"), "-l:" + file("prog.tbq"), "-f:" + file("a.bin")},
+         "", "", file("a.bin"), {"network"}, 0,
+         {"Error: " + file("map.txt") + " is not a valid Tabulon Database file",
+          "Error: " + file("prog.tbq") + " is not a valid Corvane Logic file"}},
+        {"a build job ignores later tool switches", off + QStringList{"-f:" + file("map.tbq"), "-l:" + file("prog.clogic")},
+         file("map.tbq"), "", "ProtocolMap.bin", {}, efTabulon, {"Error: Unable to create Tabulon binary"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto form = start({});
+        form->ui->grpbxTabulon->setEnabled(true);
+        form->ui->grpbxCLogic->setEnabled(true);
+        installation.console->written.clear();
+        form->Context.arguments = c.arguments;
+        ASSERT_TRUE(form->RunCommandLine());
+
+        EXPECT_EQ(form->ui->grpbxTabulon->isChecked(), !c.mapFile.isEmpty());
+        EXPECT_EQ(form->ui->edtDatabaseFile->text(), c.mapFile);
+        EXPECT_EQ(form->ui->grpbxCLogic->isChecked(), !c.logicFile.isEmpty());
+        EXPECT_EQ(form->ui->edtCLogicFile->text(), c.logicFile);
+        const QString flashFile = c.flashFile.contains('/') ? c.flashFile : form->WorkFolder + c.flashFile;
+        EXPECT_EQ(form->ui->edFlashFile->text(), flashFile);
+        EXPECT_EQ(form->ran, c.ran);
+        EXPECT_EQ(form->JobExitCode(), c.exitCode);
+        const QString written = QString::fromUtf8(installation.console->written);
+        for (const QString& line : c.logged)
+            EXPECT_TRUE(written.contains(line + "\n")) << line.toStdString() << " in:\n" << written.toStdString();
+        EXPECT_FALSE(written.contains("not installed")) << written.toStdString();
+    }
 }
 
 } // namespace

@@ -121,7 +121,7 @@ TEST(StartupTest, AMissingInstallationFolderIsReportedAndTheWindowStillOpens)
     EXPECT_EQ(form.ui->redStatus->toPlainText().count("Unable to save the settings file"), 2);  // once per file
 }
 
-TEST(ShutdownTest, ACloseWritesExactlyTheSpecifiedKeys)
+TEST(ShutdownTest, ACloseWritesOnlyTheChoicesLoginAndWindowPlacement)
 {
     TestInstallation installation;
     installation.serialPorts->ports = {{"\\Device\\Serial0", "COM1"}, {"\\Device\\Silabser0", "COM3"}};
