@@ -20,6 +20,7 @@
 #include <sys/stat.h>
 
 #include <exception>
+#include <utility>
 
 namespace {
 
@@ -118,7 +119,12 @@ void TMainForm::loadPassword()
         ui->edtPassword->setText(Install.fallbackPassword());
     } else {
         const PasswordCipher cipher(Install.cipherKey());
-        ui->edtPassword->setText(cipher.DecryptStringENC(entry).value_or(QString()));
+        const std::optional<QString> password = cipher.DecryptStringENC(entry);
+        ui->edtPassword->setText(password.value_or(QString()));
+        StoredEntryUnreadable = !password;
+        if (StoredEntryUnreadable)
+            AddLog(QStringLiteral("Warning: The stored password could not be read; it is kept until a new "
+                                  "password is entered"));
     }
     PasswordLoaded = true;
 }
@@ -223,8 +229,9 @@ bool TMainForm::FormClose()
                                                                  ui->edtCLogicFile->text());
     }
 
-    // A password field that start-up never filled must not overwrite the stored one.
-    if (PasswordLoaded) {
+    // A password field that start-up never filled must not overwrite the stored one, nor may an empty
+    // field replace a stored password that could not be read (another installation's key).
+    if (PasswordLoaded && !(StoredEntryUnreadable && ui->edtPassword->text().isEmpty())) {
         const PasswordCipher cipher(Install.cipherKey());
         WriteSetting(sectionDefault, QStringLiteral("Entry"),
                                                                  cipher.EncryptStringENC(ui->edtPassword->text()));
@@ -281,19 +288,38 @@ void TMainForm::WriteStatusComplete(int value)
 
 void TMainForm::reportWriteFailure(IniFile& file, bool written)
 {
-    if (written || FailedSettingsWrites.contains(file.path()))
+    if (written)
+        return;
+    if (CloseSaveFailures)
+        CloseSaveFailures->try_emplace(file.path(), file.lastError());
+    if (FailedSettingsWrites.contains(file.path()))
         return;
     FailedSettingsWrites.append(file.path());
     AddLog(QStringLiteral("Error: Unable to save the settings file %1: %2").arg(file.path(), file.lastError()));
 }
 
+void TMainForm::showCloseSaveFailures(const std::map<QString, QString>& failures)
+{
+    QStringList texts;
+    for (const auto& [path, reason] : failures)
+        texts.append(QStringLiteral("Unable to save the settings file %1:\n%2").arg(path, reason));
+    if (!texts.isEmpty())
+        ShowErrorBox(texts.join(QStringLiteral("\n\n")));
+}
+
 void TMainForm::closeEvent(QCloseEvent* event)
 {
+    // The results log goes away with the window: what could not be saved is shown in a box.
+    CloseSaveFailures.emplace();
     saveWindowPlacement();
-    if (FormClose())
+    const bool closing = FormClose();
+    const std::map<QString, QString> failures = *std::exchange(CloseSaveFailures, std::nullopt);
+    if (closing) {
+        showCloseSaveFailures(failures);
         event->accept();
-    else
+    } else {
         event->ignore();
+    }
 }
 
 void TMainForm::showEvent(QShowEvent* event)

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -79,7 +80,8 @@ public:
     std::optional<int> JobExitCode() const { return ExitCode; }
     static QString GetTempFolder();
     void CreateWorkFolder();
-    // Write one key of "Quillmark.ini"; a failed write is reported once in the results log.
+    // Write one key of "Quillmark.ini"; a failed write is reported once in the results log, and
+    // a failure while the window closes again in an error box.
     void WriteSetting(const QString& section, const QString& key, const QString& value);
     void WriteSettingInt(const QString& section, const QString& key, int value);
     void WriteSettingBool(const QString& section, const QString& key, bool value);
@@ -306,6 +308,7 @@ private:
     void saveWindowPlacement();
     void restoreWindowPlacement();
     void reportWriteFailure(IniFile& file, bool written);
+    void showCloseSaveFailures(const std::map<QString, QString>& failures);
     void appendResultsLine(const QString& text);
 
     std::vector<QObject*> FocusFilters;
@@ -313,7 +316,10 @@ private:
     std::optional<int> ExitCode;
     int RunDepth = 0;
     bool PasswordLoaded = false;
+    bool StoredEntryUnreadable = false;  // [Default] Entry is kept while the password field stays empty
     bool PlacementRestored = false;
     QStringList FailedSettingsWrites;
+    // Settings files that failed during the close under way, with the first reason of each.
+    std::optional<std::map<QString, QString>> CloseSaveFailures;
     QString WorkFolderMade;
 };

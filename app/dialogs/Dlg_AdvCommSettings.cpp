@@ -49,11 +49,11 @@ TAdvCommSettingsForm::TAdvCommSettingsForm(QWidget* parent)
     stopBits = indexedButtons(ui->rgrpStopBits);
     modemType = indexedButtons(ui->rgrpModem);
 
-    // Whole numbers, and the wait factor with decimals in at most three characters.
+    // Whole numbers, and the wait factor typed with decimals in at most three characters. The limit
+    // is the validator's, not a maximum length, which would also cut a longer stored value ("12.5").
     for (QLineEdit* edit : {ui->edTimeOut, ui->edRetries, ui->edtPresendDelay, ui->edtPadBytes})
         acceptOnly(edit, "-?[0-9]{0,9}");
-    acceptOnly(ui->edtWaitFactor, "[0-9]*\\.?[0-9]*");
-    ui->edtWaitFactor->setMaxLength(3);
+    acceptOnly(ui->edtWaitFactor, "[0-9]{0,3}|\\.[0-9]{0,2}|[0-9]\\.[0-9]?|[0-9]{2}\\.");
 
     connect(ui->cbBaudRate, &QComboBox::currentIndexChanged, this, &TAdvCommSettingsForm::OnChange);
     for (QLineEdit* edit : {ui->edTimeOut, ui->edRetries, ui->edtPresendDelay, ui->edtWaitFactor, ui->edtPadBytes})

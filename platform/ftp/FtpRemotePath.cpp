@@ -34,6 +34,9 @@ bool IsValidRemoteFolderPath(const QString& path)
 
 bool IsValidIPv4Address(const QString& text)
 {
+    // inet_pton reads up to the first NUL: "127.0.0.1\0junk" would pass as 127.0.0.1.
+    if (text.contains(QChar(0)))
+        return false;
     in_addr address{};
     return inet_pton(AF_INET, text.toLatin1().constData(), &address) == 1;
 }

@@ -12,7 +12,7 @@ bool IsValidRemoteFileName(const QString& name);
 // separates its parts.
 bool IsValidRemoteFolderPath(const QString& path);
 
-// True when the text is an IPv4 address in dotted-quad form ("192.168.1.100").
+// True when the whole text is an IPv4 address in dotted-quad form ("192.168.1.100").
 bool IsValidIPv4Address(const QString& text);
 
 // The current remote folder of an FTP session, kept on the client side: relative to the login

@@ -1,15 +1,15 @@
 #pragma once
 
+#include "platform/ini/IniDocument.h"
+
 #include <QString>
 #include <QStringList>
 
-#include <optional>
-#include <vector>
-
-// A settings file in the classic INI form: "[Section]" headers and "Key=Value" lines.
-// Sections and keys compare case-insensitively; unknown lines, keys and their order are kept.
-// The file is read once on first access; every write saves the whole file atomically
-// (a temporary file in the same folder, then a rename).
+// A settings file in the classic INI form (see IniDocument for the form, the encodings and what a
+// write keeps). The file is read once on first access. Each write changes one key of the file as
+// it is on disk at that moment: it takes an exclusive lock on the file, reads it again, applies its
+// one change and saves the file atomically (a temporary file in the same folder, then a rename),
+// so that processes sharing the file do not undo each other's keys.
 class IniFile {
 public:
     explicit IniFile(QString path);
@@ -24,7 +24,7 @@ public:
     bool ValueExists(const QString& section, const QString& key) const;
     QStringList ReadSection(const QString& section) const;
 
-    // Each write saves the whole file; false when the file could not be written (see lastError()).
+    // False when the file could not be written (see lastError()); the value is kept in memory then.
     bool WriteString(const QString& section, const QString& key, const QString& value);
     bool WriteInteger(const QString& section, const QString& key, int value);
     bool WriteBool(const QString& section, const QString& key, bool value);
@@ -32,20 +32,10 @@ public:
     QString lastError() const { return writeError; }
 
 private:
-    struct Line {
-        QString text;      // the line as read, or as written for a changed key
-        QString section;   // section the line belongs to (empty before the first header)
-        QString key;       // key of a "Key=Value" line; empty otherwise
-        bool header = false;
-    };
-
-    void loadOnce() const;
-    std::optional<size_t> findKey(const QString& section, const QString& key) const;
-    std::optional<size_t> findSectionEnd(const QString& section) const;
-    bool save();
+    const IniDocument& document() const;
+    bool saveLocked(const QByteArray& content);
 
     QString filePath;
-    mutable bool loaded = false;
-    mutable std::vector<Line> lines;
+    mutable std::optional<IniDocument> cached;
     QString writeError;
 };

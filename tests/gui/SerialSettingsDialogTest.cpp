@@ -224,6 +224,25 @@ TEST_F(SerialSettingsDialogTest, NumericEditsTakeWholeNumbersAndTheWaitFactorThr
     EXPECT_EQ(dialog.ui->edtWaitFactor->text(), QStringLiteral("1.2"));
 }
 
+TEST_F(SerialSettingsDialogTest, AStoredWaitFactorKeepsItsDecimalsThroughAChangeOfAnotherValue)
+{
+    for (const char* stored : {"12.5", "1.25", "0.125", "100.75", "2.5"}) {
+        SCOPED_TRACE(stored);
+        auto form = start(QByteArray("[Default]\nWaitFactor=") + stored + "\n");
+        QString shown;
+        open(*form, [&](TAdvCommSettingsForm& dialog) {
+            shown = dialog.ui->edtWaitFactor->text();
+            dialog.ui->rbParityOdd->click();
+            dialog.baseUi->btnOk->click();
+            return dialog.result();
+        });
+        EXPECT_EQ(shown, QLatin1String(stored));
+        EXPECT_EQ(storedSetting(installation, QStringLiteral("Default"), QStringLiteral("WaitFactor")),
+                  QLatin1String(stored));
+        EXPECT_EQ(storedSetting(installation, QStringLiteral("Default"), QStringLiteral("Parity")), QStringLiteral("1"));
+    }
+}
+
 TEST_F(SerialSettingsDialogTest, ComPortBoxListsTheSystemPortsAndKeepsTheStoredOne)
 {
     installation.serialPorts->ports = {{"\\Device\\Silabser0", "COM3"}, {"\\Device\\Serial0", "COM1"},

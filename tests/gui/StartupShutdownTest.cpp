@@ -1,11 +1,13 @@
 #include "app/ComboValues.h"
 #include "platform/crypto/PasswordCipher.h"
+#include "support/RecordingForm.h"
 #include "support/TestInstallation.h"
 #include "ui_FrmMain.h"
 
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -237,6 +239,115 @@ TEST(ShutdownTest, StartupStoredPasswordSurvivesAFailedStart)
     TMainForm form(installation.context());  // FormCreate never ran
     ASSERT_TRUE(form.close());
     EXPECT_EQ(IniFile(installation.path("Quillmark.ini")).ReadString("Default", "Entry", ""), entry);
+}
+
+TEST(ShutdownTest, AStartAndACloseKeepEveryLineOfAWindowsSettingsFile)
+{
+    // Written by the Windows tool: Windows-1252 names, CR LF.
+    const QByteArray windows = "; saved by the \xe9quipe\r\n[Default]\r\nCorvaneType=4\r\nUser=J\xfcrgen\r\n"
+                               "FlashFile_6700=C:\\Donn\xe9" "es\\C6700.bin\r\nNote=\xe9t\xe9 \x80\r\n\r\n"
+                               "[FTP]\r\nPassive=1\r\n";
+    TestInstallation installation;
+    installation.writeFile("Quillmark.ini", windows);
+    auto form = StartForm(installation);
+    EXPECT_EQ(form->ui->edtUserName->text(), QStringLiteral("J\u00fcrgen"));
+    ASSERT_TRUE(form->close());
+
+    const QByteArray after = installation.readFile("Quillmark.ini");
+    qsizetype from = 0;
+    for (const QByteArray& line : windows.split('\n').mid(0, windows.count('\n'))) {
+        const qsizetype at = after.indexOf(line + '\n', from);
+        EXPECT_GE(at, from) << "changed or moved: " << line.toStdString();
+        from = at < 0 ? from : at + line.size() + 1;
+    }
+    EXPECT_EQ(after.count("\r\n"), after.count('\n')) << "every line ends in CR LF";
+    EXPECT_FALSE(after.contains("\xef\xbf\xbd")) << "no replacement characters";
+    EXPECT_TRUE(after.contains("\r\nEntry=")) << "the keys of the close were written";
+}
+
+TEST(ShutdownTest, AStoredPasswordThatCannotBeReadIsKeptUntilANewOneIsTyped)
+{
+    const QString otherKey = QStringLiteral("00112233445566778899AABBCCDDEEFF00112233445566778899AABBCCDDEEFF");
+    const struct {
+        const char* name;
+        QByteArray entry;
+    } cases[] = {
+        {"another installation's key", PasswordCipher(otherKey).EncryptStringENC("theirs").toLatin1()},
+        {"not hexadecimal", "XYZ"},
+        {"cut short", "0123"},
+        {"not the cipher text of a text", QByteArray(32, 'A')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& typed : {QString(), QStringLiteral("new_pw")}) {
+            TestInstallation installation;
+            installation.writeFile("Quillmark.ini", "[Default]\r\nUser=admin\r\nEntry=" + c.entry + "\r\n");
+            auto form = StartForm(installation);
+            EXPECT_EQ(form->ui->edtPassword->text(), "");
+            const QStringList warnings =
+                form->ui->redStatus->toPlainText().split('\n').filter(QRegularExpression("^Warning:"));
+            ASSERT_EQ(warnings.size(), 1);
+            EXPECT_TRUE(warnings[0].contains("stored password")) << warnings[0].toStdString();
+
+            form->ui->edtPassword->setText(typed);
+            ASSERT_TRUE(form->close());
+            const QString stored = IniFile(installation.path("Quillmark.ini")).ReadString("Default", "Entry", "");
+            if (typed.isEmpty()) {
+                EXPECT_EQ(stored, QString::fromLatin1(c.entry));
+            } else {
+                EXPECT_EQ(PasswordCipher(QLatin1String(Installation::DefaultCipherKey)).DecryptStringENC(stored), typed);
+            }
+        }
+    }
+}
+
+TEST(ShutdownTest, AFailedSaveAtCloseIsShownInABoxNamingTheFileAndTheReason)
+{
+    const struct {
+        const char* name;
+        const char* folderInTheWay;       // made where a settings file should be
+        const char* missingInstallation;  // the installation folder the window is given instead
+        QStringList failing;
+    } cases[] = {
+        {"settings file is a folder", "Quillmark.ini", nullptr, {"Quillmark.ini"}},
+        {"status file is a folder", "Status.ini", nullptr, {"Status.ini"}},
+        {"installation folder missing", nullptr, "not-there", {"Quillmark.ini", "Status.ini"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestInstallation installation;
+        MainFormContext context = installation.context();
+        if (c.folderInTheWay) {
+            ASSERT_TRUE(QDir(installation.folder()).mkdir(c.folderInTheWay));
+        }
+        if (c.missingInstallation)
+            context.installFolder = installation.path(c.missingInstallation);
+        TMainForm form(context);
+        form.FormCreate();
+        ASSERT_TRUE(form.close());
+
+        ASSERT_EQ(installation.prompts->errorBoxes.size(), 1);
+        const QString box = installation.prompts->errorBoxes[0];
+        const QStringList parts = box.split("\n\n");
+        ASSERT_EQ(parts.size(), c.failing.size()) << box.toStdString();
+        for (qsizetype i = 0; i < parts.size(); ++i) {
+            const QString head = "Unable to save the settings file " + QDir(context.installFolder).filePath(c.failing[i]) + ":\n";
+            EXPECT_TRUE(parts[i].startsWith(head)) << parts[i].toStdString();
+            EXPECT_GT(parts[i].size(), head.size()) << "no reason given";
+        }
+    }
+}
+
+TEST(ShutdownTest, AFailedSaveInAJobIsPrinted)
+{
+    TestInstallation installation;
+    installation.installDocuments();
+    installation.writeFile("fw/a.bin", "image a");
+    ASSERT_TRUE(QDir(installation.folder()).mkdir("Quillmark.ini"));
+    auto form = StartForm<RecordingForm>(installation, {"-m:6600", "-i:127.0.0.1", "-f:" + installation.path("fw/a.bin")});
+    EXPECT_EQ(form->ran, QStringList{"network"});
+    EXPECT_TRUE(installation.console->written.contains(
+        "Error: Unable to save the settings file " + installation.path("Quillmark.ini").toUtf8() + ": "));
 }
 
 TEST(WorkFolderTest, RemovedWhenEmptyKeptWhenNot)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 namespace {
 
 TEST(FtpRemoteNames, OnlyPlainNamesReachACommand)
@@ -42,17 +44,22 @@ TEST(FtpRemoteNames, FolderPathsMayHoldSeparatorsButNoLineBreaks)
 
 TEST(FtpRemoteNames, HostMustBeADottedIPv4Address)
 {
+    using namespace std::string_view_literals;
     const struct {
-        const char* text;
+        std::string_view text;
         bool valid;
     } cases[] = {
         {"127.0.0.1", true},   {"192.168.1.100", true}, {"0.0.0.0", true},     {"", false},
         {"192.168.1", false},  {"127.1", false},        {"256.1.1.1", false},  {"1.2.3.4 ", false},
         {" 1.2.3.4", false},   {"localhost", false},    {"::1", false},        {"1.2.3.4/24", false},
         {"1.2.3.4\r\n", false}, {"0x7f.0.0.1", false},
+        // An address from a settings file may hold a NUL: the text before it must not count alone.
+        {"127.0.0.1\0"sv, false}, {"127.0.0.1\0.5"sv, false}, {"10.0.0.1\0garbage"sv, false},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(IsValidIPv4Address(QString::fromLatin1(c.text)), c.valid) << c.text;
+    for (const auto& c : cases) {
+        const QString text = QString::fromLatin1(c.text.data(), qsizetype(c.text.size()));
+        EXPECT_EQ(IsValidIPv4Address(text), c.valid) << text.toStdString();
+    }
 }
 
 TEST(FtpRemoteFolder, ResolvesFolderChangesLikeTheServer)
