@@ -223,10 +223,11 @@ public:
     // The lines of a downloaded "SysInfo.txt": a byte-order mark selects the encoding, otherwise the
     // locale's; CR LF, LF and a lone CR each end a line.
     static QStringList SysInfoLines(const QByteArray& content);
-    // Text from a device or a file as it may be logged: every control character but the tab removed.
+    // Text from a device or a file as it may be logged: every control character but the tab shown
+    // escaped ("\x1b"); applying it again changes nothing.
     static QString PrintableText(const QString& text);
     // The same for text of several lines: CR LF, LF and a lone CR become one line feed each, every
-    // other control character but the tab is removed.
+    // other control character but the tab is shown escaped. AddLog passes every line through it.
     static QString PrintableLines(const QString& text);
     // Limit of the connect, greeting and login of the client that reads "SysInfo.txt" (the FTP
     // client's default). Tests shorten it.

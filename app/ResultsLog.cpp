@@ -47,8 +47,11 @@ void setBackground(QWidget* widget, QPalette::ColorRole colourRole)
 
 } // namespace
 
-void TMainForm::AddLog(const QString& text)
+// Every log line passes through PrintableLines: replies, listings and greetings of a device or
+// server reach a technician's terminal here and must not drive it.
+void TMainForm::AddLog(const QString& rawText)
 {
+    const QString text = PrintableLines(rawText);
     if (ConsoleMode) {
         if (KeepLogFile)
             LogFileLines.append(text);

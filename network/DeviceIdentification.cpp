@@ -28,9 +28,16 @@ QString trimmedValue(QStringView text)
     return text.toString();
 }
 
-bool isPrintable(QChar c)
+// Appends `c`, or "\x1b" and the like for a control character other than the tab: a terminal or
+// viewer that shows the log then acts on none of them (no title, colour or overwritten line).
+void appendPrintable(QString& printable, QChar c)
 {
-    return c.category() != QChar::Other_Control || c == QLatin1Char('\t');
+    if (c.category() != QChar::Other_Control || c == QLatin1Char('\t')) {
+        printable.append(c);
+        return;
+    }
+    // Every control character lies below U+0100.
+    printable.append(QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0')));
 }
 
 } // namespace
@@ -72,10 +79,8 @@ QString TMainForm::PrintableText(const QString& text)
 {
     QString printable;
     printable.reserve(text.size());
-    for (const QChar c : text) {
-        if (isPrintable(c))
-            printable.append(c);
-    }
+    for (const QChar c : text)
+        appendPrintable(printable, c);
     return printable;
 }
 
@@ -89,8 +94,8 @@ QString TMainForm::PrintableLines(const QString& text)
             printable.append(QLatin1Char('\n'));
             if (c == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
                 ++i;
-        } else if (isPrintable(c)) {
-            printable.append(c);
+        } else {
+            appendPrintable(printable, c);
         }
     }
     return printable;

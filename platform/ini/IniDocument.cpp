@@ -144,8 +144,9 @@ void IniDocument::SetValue(const QString& section, const QString& key, const QSt
         Line& line = lines[*index];
         if (Value(section, key) == flat)
             return;
-        const QByteArray keyBytes = line.bytes.left(line.bytes.indexOf('=')).trimmed();
-        line = parsedLine(keyBytes + '=' + flat.toUtf8(), line.end, line.section);
+        // The key as read, in UTF-8 like the value: a key read as Latin-1 beside a UTF-8 value
+        // would make the whole line read as Latin-1 again.
+        line = parsedLine(line.key.toUtf8() + '=' + flat.toUtf8(), line.end, line.section);
     } else if (const auto end = findSectionEnd(section)) {
         insertLine(*end, key.toUtf8() + '=' + flat.toUtf8(), lines[*end - 1].section);
     } else {

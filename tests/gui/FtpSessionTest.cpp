@@ -497,6 +497,24 @@ TEST_F(FtpSessionTest, DetermineSettingsIsLoggedBeforeTheConnect)
     EXPECT_THAT(memo.toStdString(), Not(HasSubstr(password.toStdString())));
 }
 
+// A refusing device chooses its reply text: it reaches the log as the error detail, but none of
+// its control characters can retitle, recolour or overwrite a technician's terminal.
+TEST_F(FtpSessionTest, AReplyWithControlCharactersIsLoggedEscaped)
+{
+    form->ShowExtraDetails = true;
+    form->ConsoleMode = true;
+    const QString reply = QStringLiteral("550 No\x1b]0;owned\x07\x1b[2J\rOK");
+    connectInFolder(deviceScenario({SimulatorFault("deny", {{"command", "STOR"}, {"reply", reply}})}));
+    installation.console->written.clear();
+    EXPECT_FALSE(form->FtpUploadFile(client, progress, true, 0, QStringLiteral("BootImage.bin"),
+                                     localFile(QStringLiteral("image.bin"), "image")));
+    const QByteArray console = installation.console->written;
+    EXPECT_THAT(console.toStdString(), HasSubstr("*** ERROR: 550 No\\x1b]0;owned\\x07\\x1b[2J\nOK\n"));
+    for (const char control : {'\x1b', '\x07', '\r'})
+        EXPECT_FALSE(console.contains(control)) << int(control);
+    form->ConsoleMode = false;
+}
+
 TEST_F(FtpSessionTest, TheSessionLogHidesThePassword)
 {
     form->ShowExtraDetails = true;

@@ -92,6 +92,37 @@ TEST_F(ResultsLogTest, ConsoleModeWritesLinesAndCapturesThemWithoutLineFeeds)
     EXPECT_TRUE(installation.console->written.endsWith(QString("Grüße\n").toUtf8()));
 }
 
+// A reply, greeting or listing of a device reaches the terminal of a command-line job and the
+// memo: none of its control characters may act there (title, colours, an overwritten line).
+TEST_F(ResultsLogTest, DeviceTextIsLoggedWithControlCharactersEscaped)
+{
+    struct Case {
+        QString text;
+        QString logged;
+    };
+    const Case cases[] = {
+        {"220 ready\x1b]0;owned\x07", "220 ready\\x1b]0;owned\\x07"},
+        {"550 No\x1b[2J\x1b[31m", "550 No\\x1b[2J\\x1b[31m"},
+        {"Greeting: 220 ok\r\nFeatures: 211-x\r999 fine", "Greeting: 220 ok\nFeatures: 211-x\n999 fine"},
+        {QString("x") + QChar(0x9B) + "1m\b\tend", "x\\x9b1m\\x08\tend"},
+    };
+    for (const Case& c : cases) {
+        form->ConsoleMode = true;
+        form->KeepLogFile = true;
+        form->LogFileLines.clear();
+        installation.console->written.clear();
+        form->AddLog(c.text);
+        EXPECT_EQ(QString::fromUtf8(installation.console->written), c.logged + "\n") << c.text.toStdString();
+        EXPECT_EQ(form->LogFileLines, QStringList{c.logged});
+
+        form->ConsoleMode = false;
+        form->ShowExtraDetails = true;
+        form->ClearResultsLog();
+        form->ReportError("Unable to upload X", c.text);
+        EXPECT_EQ(form->ui->redStatus->toPlainText(), "*** ERROR: Unable to upload X\n*** ERROR: " + c.logged);
+    }
+}
+
 TEST_F(ResultsLogTest, ConsoleProgressDots)
 {
     form->ConsoleMode = true;

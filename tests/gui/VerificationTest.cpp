@@ -136,11 +136,12 @@ TEST_F(VerificationTest, AUserVerificationShowsOnlyTheSystemInformation)
         QStringList shown;
     } cases[] = {
         {"the device's file", deviceScenario(), defaultSysInfo},
-        // Blank lines around the text are trimmed; control characters never reach the log.
+        // Blank lines around the text are trimmed; control characters reach the log escaped.
         {"blank lines and control characters",
          sysInfoScenario("\r\n  \r\nModel Name: C6600\x1b[2J-G1\r\nM4 Firmware: 2.152\a\r\nModel CodeID: 66000001\r\n"
                          "Serial:\t\x1b]0;owned\x07" "4711\r\n\r\n"),
-         {"Model Name: C6600[2J-G1", "M4 Firmware: 2.152", "Model CodeID: 66000001", "Serial:\t]0;owned4711"}},
+         {"Model Name: C6600\\x1b[2J-G1", "M4 Firmware: 2.152\\x07", "Model CodeID: 66000001",
+          "Serial:\t\\x1b]0;owned\\x074711"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -475,11 +476,11 @@ TEST_F(VerificationTest, DetermineTargetFromOddSysInfoTexts)
         {"no code id line, console", "Model Name: C6600-G1\r\nM4 Firmware: 2.152\r\n", true, false, false,
          {"C6600-G1", "", "2.152", false}, header + "Error: Unable to determine target\n", 0},
         {"an empty file, console", "", true, false, false, {}, header + "Error: Unable to determine target\n", 0},
-        // Values keep inner control characters; what is logged has none.
+        // Values keep inner control characters; what is logged shows them escaped.
         {"control characters in values",
          "Model Name: C66\x1b[2J00-G1\a\r\nM4 Firmware:\x01 2.152 \x02\r\nModel CodeID: 6600\x1b" "0001\r\n", true,
          true, true, {"C66\x1b[2J00-G1", "6600\x1b" "0001", "2.152", false},
-         header + "Model Name: C66[2J00-G1\nM4 Firmware: 2.152 \nModel CodeID: 66000001\n\n", 0},
+         header + "Model Name: C66\\x1b[2J00-G1\\x07\nM4 Firmware:\\x01 2.152 \\x02\nModel CodeID: 6600\\x1b0001\n\n", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

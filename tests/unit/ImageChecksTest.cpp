@@ -120,7 +120,7 @@ TEST_F(ImageChecksTest, ConfigurationAgainstDevice)
         {"C6600-G1", "FFFFFFFF", "C6600-G1", false, true, false, {}},
         {"C6600-G1", "66000001", "c6600-g1", false, false, false, "c6600-g1"},
         {"C6600-G1", "66000001", "c6600-g1", true, false, true, "c6600-g1"},
-        {"C6600-G1", "66000001", "C66\x1b" "00-G1", false, false, false, "C6600-G1"},
+        {"C6600-G1", "66000001", "C66\x1b" "00-G1", false, false, false, "C66\\x1b00-G1"},
         {"C6700-G2", "67000002", "C6600 - G1", false, false, false, "C6600 - G1"},
     };
     for (const Case& c : cases) {
@@ -164,7 +164,7 @@ TEST_F(ImageChecksTest, DeviceModelIdIsSigned32BitHexadecimal)
         form->CheckFirmwareModel(target, ImageHeader{});
         FAIL() << "no exception";
     } catch (const std::invalid_argument& error) {
-        EXPECT_STREQ(error.what(), "'0xzz' is not a valid integer value");
+        EXPECT_STREQ(error.what(), "'0xzz\\x1b' is not a valid integer value");
     }
 }
 

@@ -89,20 +89,24 @@ TEST(ParseSysInfoTest, FieldsWithoutALineKeepTheirValueAndTheGenerationIsCleared
     EXPECT_FALSE(target.IsG1);
 }
 
-TEST(PrintableTextTest, RemovesControlCharactersButTabs)
+TEST(PrintableTextTest, ShowsControlCharactersEscapedButTabs)
 {
     struct Case {
         QString text;
         QString printable;
     };
     const Case cases[] = {
-        {QStringLiteral("C6600\x1b[2J-G1\a"), QStringLiteral("C6600[2J-G1")},
-        {QStringLiteral("a\tb\r\nc"), QStringLiteral("a\tbc")},
-        {QStringLiteral("x") + QChar(0x85) + QChar(0x9B) + QStringLiteral("31m"), QStringLiteral("x31m")},
+        {QStringLiteral("C6600\x1b[2J-G1\a"), QStringLiteral("C6600\\x1b[2J-G1\\x07")},
+        {QStringLiteral("a\tb\r\nc"), QStringLiteral("a\tb\\x0d\\x0ac")},
+        {QStringLiteral("x") + QChar(0x85) + QChar(0x9B) + QStringLiteral("31m") + QChar(0x7F),
+         QStringLiteral("x\\x85\\x9b31m\\x7f")},
+        {QString(QChar(0)) + QStringLiteral("\\x1b"), QStringLiteral("\\x00\\x1b")},
         {QStringLiteral("Zürich 2.152"), QStringLiteral("Zürich 2.152")},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(TMainForm::PrintableText(c.text), c.printable) << c.text.toStdString();
+        EXPECT_EQ(TMainForm::PrintableText(c.printable), c.printable) << "applied twice";
+    }
 }
 
 TEST(PrintableTextTest, PrintableLinesKeepOneLineFeedPerLineEnd)
@@ -115,10 +119,12 @@ TEST(PrintableTextTest, PrintableLinesKeepOneLineFeedPerLineEnd)
         {QStringLiteral("220 ready\r\nUSER admin\r\nPASS ****\r\n"), QStringLiteral("220 ready\nUSER admin\nPASS ****\n")},
         {QStringLiteral("a\rb\nc\r\n\r\nd"), QStringLiteral("a\nb\nc\n\nd")},
         {QStringLiteral("\x1b[2Jdrwx\tbin\a\r\n\x1b]0;x\x07") + QChar(0x9B) + QStringLiteral("1m"),
-         QStringLiteral("[2Jdrwx\tbin\n]0;x1m")},
+         QStringLiteral("\\x1b[2Jdrwx\tbin\\x07\n\\x1b]0;x\\x07\\x9b1m")},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(TMainForm::PrintableLines(c.text), c.printable) << c.text.toStdString();
+        EXPECT_EQ(TMainForm::PrintableLines(c.printable), c.printable) << "applied twice";
+    }
 }
 
 } // namespace

@@ -58,7 +58,7 @@ TEST(VersionToFloatTest, ParsesWithADotWhateverTheLocale)
         TMainForm::VersionToFloat(QStringLiteral("2,1\x1b[0m"));
         FAIL() << "no exception";
     } catch (const std::invalid_argument& error) {
-        EXPECT_STREQ(error.what(), "'2,1[0m' is not a valid floating point value");
+        EXPECT_STREQ(error.what(), "'2,1\\x1b[0m' is not a valid floating point value");
     }
 }
 
