@@ -1,6 +1,7 @@
 #pragma once
 
 #include "MainFormContext.h"
+#include "network/RunHost.h"
 #include "platform/ini/IniFile.h"
 #include "platform/install/Installation.h"
 #include "platform/logging/LogClient.h"
@@ -37,32 +38,9 @@ namespace Ui {
 class TMainForm;
 }
 
-// Bits of the run's error mask; the mask is the command line's exit code.
-enum ErrorFlag {
-    efVerification = 1,
-    efFlashing = 2,
-    efTabulon = 4,
-    efCLogicIDE = 8,
-    efCommunication = 16,
-};
-
-// Codes of the caption over the results log.
-enum ResultsCaption {
-    rcResultsLog = 0,
-    rcProcessing = 1,
-    rcDone = 2,
-    rcDoneVerifyFailed = 3,
-    rcVerified = 4,
-    rcVerifyFailed = 5,
-    rcCancelled = 6,
-    rcError = 7,
-};
-
-constexpr int ResultCancelled = -99;
-
-// The main window. It owns all run state and every workflow; each concern's members are
+// The main window and the host of the runs it starts. It owns all run state and every workflow; each concern's members are
 // defined in the source file of the folder that owns the concern.
-class TMainForm : public QMainWindow {
+class TMainForm : public QMainWindow, public RunHost {
     Q_OBJECT
 
 public:
@@ -83,7 +61,7 @@ public:
     // Write one key of "Quillmark.ini"; a failed write is reported once in the results log, and
     // a failure while the window closes again in an error box. Nothing is written while a
     // command-line job holds the settings.
-    void WriteSetting(const QString& section, const QString& key, const QString& value);
+    void WriteSetting(const QString& section, const QString& key, const QString& value) override;
     void WriteSettingInt(const QString& section, const QString& key, int value);
     void WriteSettingBool(const QString& section, const QString& key, bool value);
     // [Status] Complete of "Status.ini".
@@ -97,29 +75,41 @@ public:
     int SelectedModelId() const;
 
     // ---- Results log and run status (app/ResultsLog.cpp) ----
-    void AddLog(const QString& text);
+    void AddLog(const QString& text) override;
     // Empties the results memo; the next line is its first.
-    void ClearResultsLog();
+    void ClearResultsLog() override;
     void WriteConsoleText(const QByteArray& text);
-    void ReportError(const QString& text, const QString& detail);
-    void AddErrorFlag(int bits);
+    void ReportError(const QString& text, const QString& detail) override;
+    void AddErrorFlag(int bits) override;
     static QString ErrorFlagsText(int flags);
-    void SetResultsCaption(int code);
-    void PlayResultSound(bool ok);
-    void SetBusy(bool busy);
+    void SetResultsCaption(int code) override;
+    void PlayResultSound(bool ok) override;
+    void SetBusy(bool busy) override;
     void ShowHint(const QString& hint);
     void redStatusChange();
     void ProgressBarChange(int percent);
     // Moves the progress bar, clamped to 0..100.
-    void SetProgress(int percent);
-    int Progress() const;
+    void SetProgress(int percent) override;
+    int Progress() const override;
     // An error box; in console mode its text goes to the console instead.
-    void ShowErrorBox(const QString& text);
+    void ShowErrorBox(const QString& text) override;
+
+    // ---- The rest of what a run needs of the window (app/WindowRunHost.cpp) ----
+    void SetProgressText(const QString& text) override;
+    void SetRetryProgressText(const QString& text) override;
+    void SetBeginEnabled(bool enabled) override;
+    bool RunCancelled() const override;
+    void ResetLastResult() override;
+    void ProcessEvents() override;
+    Sleeper& RunSleeper() override;
+    IniFile& Settings() override;
+    QString RunWorkFolder() override;
+    void FileFieldChanged(const QString& path) override;
 
     // ---- Run start and dispatch (app/RunDispatch.cpp) ----
     void btnBeginClick(QObject* Sender);
     void btnCancelClick();
-    bool RunInProgress() const { return RunDepth > 0; }
+    bool RunInProgress() const override { return RunDepth > 0; }
 
     // ---- Family workflows ----
     virtual void UploadViaFtp(QObject* Sender);  // network/UploadRun.cpp
@@ -141,7 +131,7 @@ public:
     void cbCorvaneTypeChange();
     void ShowModelInstructions(const QString& defaultExtension, const QString& filter, bool networkReminder,
                                bool adapterReminder, const QString& instructionsFile);
-    void ShowCompletionSteps();
+    void ShowCompletionSteps() override;
     // Puts the model's reminder back in place of the completion steps of the last run.
     void HideCompletionSteps();
     void edFlashFileChange();

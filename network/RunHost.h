@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QString>
+
+class IniFile;
+class Sleeper;
+
+// Bits of the run's error mask; the mask is the command line's exit code.
+enum ErrorFlag {
+    efVerification = 1,
+    efFlashing = 2,
+    efTabulon = 4,
+    efCLogicIDE = 8,
+    efCommunication = 16,
+};
+
+// Codes of the caption over the results log.
+enum ResultsCaption {
+    rcResultsLog = 0,
+    rcProcessing = 1,
+    rcDone = 2,
+    rcDoneVerifyFailed = 3,
+    rcVerified = 4,
+    rcVerifyFailed = 5,
+    rcCancelled = 6,
+    rcError = 7,
+};
+
+constexpr int ResultCancelled = -99;
+
+// What a workflow needs of the window that started it: everything it shows goes out here, and the
+// few things it reads back (cancel state, progress, settings) come in here. The main window
+// implements it; tests use a recording host.
+class RunHost {
+public:
+    virtual ~RunHost() = default;
+
+    // ---- Results log and run status ----
+    virtual void AddLog(const QString& text) = 0;
+    virtual void ClearResultsLog() = 0;
+    // The error in the results log (and the error box of a windowed run), with its detail.
+    virtual void ReportError(const QString& text, const QString& detail) = 0;
+    virtual void AddErrorFlag(int bits) = 0;
+    virtual void SetResultsCaption(int code) = 0;
+    virtual void PlayResultSound(bool ok) = 0;
+    // An error box; in console mode its text goes to the console instead.
+    virtual void ShowErrorBox(const QString& text) = 0;
+    // The instructions that follow a finished run.
+    virtual void ShowCompletionSteps() = 0;
+
+    // ---- Progress ----
+    virtual void SetProgress(int percent) = 0;  // clamped to 0..100
+    virtual int Progress() const = 0;
+    // The two boxes beside the progress bar: what goes on, and its count or outcome.
+    virtual void SetProgressText(const QString& text) = 0;
+    virtual void SetRetryProgressText(const QString& text) = 0;
+
+    // ---- Busy and cancel state ----
+    virtual void SetBusy(bool busy) = 0;
+    // Whether "&Begin" may be pressed: a verification turns it off while it reads the device.
+    virtual void SetBeginEnabled(bool enabled) = 0;
+    virtual bool RunInProgress() const = 0;
+    // "&Cancel" was pressed since the last reset.
+    virtual bool RunCancelled() const = 0;
+    virtual void ResetLastResult() = 0;
+    // Handles the window's pending events, a press of "&Cancel" among them.
+    virtual void ProcessEvents() = 0;
+    virtual Sleeper& RunSleeper() = 0;
+
+    // ---- Settings and files ----
+    virtual IniFile& Settings() = 0;
+    virtual void WriteSetting(const QString& section, const QString& key, const QString& value) = 0;
+    // The run's work folder, made at its first use; ends with "/".
+    virtual QString RunWorkFolder() = 0;
+    // A converted archive's path goes back to the file field.
+    virtual void FileFieldChanged(const QString& path) = 0;
+};
