@@ -78,7 +78,6 @@ void TMainForm::FormCreate()
     EraseOnly = false;
     ConsoleMode = false;
     NoEraseWait = false;
-    ResetWaitCount = 0;
     ModelCheckBoxesBound = false;
 
     if (!Install.folderExists())

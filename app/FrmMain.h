@@ -2,6 +2,7 @@
 
 #include "MainFormContext.h"
 #include "network/RunHost.h"
+#include "network/UploadJob.h"
 #include "platform/ini/IniFile.h"
 #include "platform/install/Installation.h"
 #include "platform/logging/LogClient.h"
@@ -108,17 +109,21 @@ public:
 
     // ---- Run start and dispatch (app/RunDispatch.cpp) ----
     void btnBeginClick(QObject* Sender);
+    // The run's inputs as the window's controls and switches hold them now.
+    UploadJob JobFromControls() const;
+    bool RunNestedJob(const UploadJob& job) override;
     void btnCancelClick();
     bool RunInProgress() const override { return RunDepth > 0; }
 
     // ---- Family workflows ----
-    virtual void UploadViaFtp(QObject* Sender);  // network/UploadRun.cpp
+    virtual void UploadViaFtp(QObject* Sender, const UploadJob& job);  // network/UploadRun.cpp
     virtual void FlashViaAdapter();              // direct/AdapterFlash.cpp
     virtual void UploadRunFile();                // direct/RunFileUpload.cpp
 
     // ---- Network upload run (network/UploadRun.cpp and its sections) ----
-    // Converts the archive named in the file field into a configuration restore file beside it.
-    bool ConvertArchiveToConfiguration();
+    // Converts the job's archive into a configuration restore file beside it, which the job and
+    // the file field then name.
+    bool ConvertArchiveToConfiguration(UploadJob& job);
     // Whether the last network upload run's transfer part succeeded (read by the outer run after
     // its nested configuration restore).
     bool LastUploadOk = false;
@@ -179,7 +184,7 @@ public:
     void dxbrbtnExit1Click();
 
     // ---- FTP session (network/FtpSession.cpp) ----
-    bool ConnectFtp(FtpClient& client);
+    bool ConnectFtp(FtpClient& client, const UploadJob& job);
     bool FtpUploadFile(FtpClient& client, MyFtpProgress& progress, bool isFile, int increment,
                        const QString& remoteName, const QString& localPath);
     bool FtpDownloadFile(FtpClient& client, MyFtpProgress& progress, int increment, const QString& remoteName,
@@ -199,17 +204,19 @@ public:
     int FtpShortIdleTimeoutMs = 2000;
 
     // ---- Device identification and verification (network/DeviceIdentification.cpp) ----
-    bool ReadSysInfo(QStringList& lines);
-    bool DetermineTarget(Target& target);
+    bool ReadSysInfo(QStringList& lines, const UploadJob& job);
+    bool DetermineTarget(Target& target, const UploadJob& job);
     static void ParseSysInfo(const QStringList& lines, Target& target);
     void btnVerifyClick();
-    void showSystemInformation(const QStringList& lines);
-    void logSystemInformation(const QStringList& lines);
+    // The verification of the job's device, as "Verify" runs it and the upload run after the reset.
+    void VerifyDevice(const UploadJob& job);
+    void showSystemInformation(const QStringList& lines, const QString& address);
+    void logSystemInformation(const QStringList& lines, const QString& address);
     void showVerificationFailure();
     // The "M4 Firmware:" version of "SysInfo.txt" as three-decimal text, or as printed when it is
     // no number.
     static QString ReportedFirmwareVersion(const QStringList& lines);
-    void showFirmwareMismatch(const QStringList& lines);
+    void showFirmwareMismatch(const QStringList& lines, const QString& address);
     // The lines of a downloaded "SysInfo.txt": a byte-order mark selects the encoding, otherwise the
     // locale's; CR LF, LF and a lone CR each end a line.
     static QStringList SysInfoLines(const QByteArray& content);
@@ -280,7 +287,6 @@ public:
     bool LegacyConfigFirmware = false;
     bool FirmwareV2 = false;
     bool TargetIsG2 = false;
-    int ResetWaitCount = 0;
     QByteArray TabulonPath;
     QByteArray CLogicIDEPath;
     bool KeepLogFile = false;
@@ -299,6 +305,9 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    void beginRun(QObject* Sender, const UploadJob& job);
+    // True when the path names an existing file; an error box otherwise.
+    bool fileReady(const QString& path);
     void connectControls();
     // Stops the controls' handlers before the window's parts go away.
     void disconnectControls();

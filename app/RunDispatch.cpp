@@ -25,15 +25,57 @@ private:
 
 } // namespace
 
+UploadJob TMainForm::JobFromControls() const
+{
+    UploadJob job;
+    job.file = ui->edFlashFile->text();
+    job.modelId = SelectedModelId();
+    job.address = ui->edtIPAddress->text();
+    job.ftpPort = FtpPortValue();
+    job.user = ui->edtUserName->text();
+    job.password = ui->edtPassword->text();
+    job.passiveMode = ui->cbxUsePassiveMode->isChecked();
+    job.eraseOnly = EraseOnly;
+    job.noEraseWait = NoEraseWait;
+    job.consoleMode = ConsoleMode;
+    job.upgradeMap = ui->grpbxTabulon->isChecked();
+    job.mapSource = ui->edtDatabaseFile->text();
+    job.upgradeLogic = ui->grpbxCLogic->isChecked();
+    job.logicSource = ui->edtCLogicFile->text();
+    job.showExtraDetails = ShowExtraDetails;
+    job.showOptionDetails = ShowOptionDetails;
+    return job;
+}
+
 void TMainForm::btnBeginClick(QObject* Sender)
 {
-    const QFileInfo file(ui->edFlashFile->text());
-    if (ui->edFlashFile->text().isEmpty() || !file.exists() || !file.isFile()) {
-        ShowErrorBox(QStringLiteral("File Does not exist. Please select\nan existing file and try again."));
+    if (!fileReady(ui->edFlashFile->text())) {
         ui->edFlashFile->clear();
         return;
     }
+    beginRun(Sender, JobFromControls());
+}
 
+bool TMainForm::RunNestedJob(const UploadJob& job)
+{
+    LastUploadOk = false;
+    if (!fileReady(job.file))
+        return false;
+    beginRun(this, job);
+    return LastUploadOk;
+}
+
+bool TMainForm::fileReady(const QString& path)
+{
+    const QFileInfo file(path);
+    if (!path.isEmpty() && file.exists() && file.isFile())
+        return true;
+    ShowErrorBox(QStringLiteral("File Does not exist. Please select\nan existing file and try again."));
+    return false;
+}
+
+void TMainForm::beginRun(QObject* Sender, const UploadJob& job)
+{
     RunScope run(RunDepth);
     for (QWidget* w : {static_cast<QWidget*>(ui->edRetryProgress), static_cast<QWidget*>(ui->edProgress),
                        static_cast<QWidget*>(ui->ProgressBar)}) {
@@ -48,7 +90,7 @@ void TMainForm::btnBeginClick(QObject* Sender)
     WriteStatusComplete(0);
     SetProgress(0);
     ClearResultsLog();
-    const int id = SelectedModelId();
+    const int id = job.modelId;
 
     if (CodeSite.Enabled()) {
         CodeSite.AddSeparator();
@@ -59,7 +101,7 @@ void TMainForm::btnBeginClick(QObject* Sender)
 
     try {
         if (IsNetworkModel(id, false))
-            UploadViaFtp(Sender);
+            UploadViaFtp(Sender, job);
         else if (IsAdapterModel(id))
             FlashViaAdapter();
         else if (id == ModelJ7)

@@ -1,6 +1,7 @@
 #include "FrmMain.h"
 
 #include "network/Pd_ftp_progress.h"
+#include "network/UploadJob.h"
 #include "platform/ftp/FtpClient.h"
 #include "platform/sleeper/Sleeper.h"
 #include "ui_FrmMain.h"
@@ -53,14 +54,14 @@ bool writeAll(int fd, const QByteArray& bytes)
 
 } // namespace
 
-bool TMainForm::ConnectFtp(FtpClient& client)
+bool TMainForm::ConnectFtp(FtpClient& client, const UploadJob& job)
 {
-    client.SetPort(FtpPortValue());
-    client.SetHostname(ui->edtIPAddress->text());
-    client.SetUsername(ui->edtUserName->text());
-    client.SetPassword(ui->edtPassword->text());
-    client.SetPassive(ui->cbxUsePassiveMode->isChecked());
-    client.SetKeepSessionLog(ShowExtraDetails);
+    client.SetPort(job.ftpPort);
+    client.SetHostname(job.address);
+    client.SetUsername(job.user);
+    client.SetPassword(job.password);
+    client.SetPassive(job.passiveMode);
+    client.SetKeepSessionLog(job.showExtraDetails);
     if (IniCtrlMain.ReadBool(sectionFtp, QStringLiteral("UseExtraSettings"), false)) {
         client.SetPassiveUseHostAddr(IniCtrlMain.ReadBool(sectionFtp, QStringLiteral("PassiveUseHostAddr"), true));
         client.SetUseEpsv(IniCtrlMain.ReadBool(sectionFtp, QStringLiteral("PassiveUseEpsv"), false));
@@ -73,9 +74,9 @@ bool TMainForm::ConnectFtp(FtpClient& client)
         AddLog(client.DetermineSettings());
         client.Disconnect();
     }
-    if (ConsoleMode) {
+    if (job.consoleMode) {
         AddLog(QString());
-        AddLog(QStringLiteral("Attempting to connect to: ") + ui->edtIPAddress->text());
+        AddLog(QStringLiteral("Attempting to connect to: ") + job.address);
         AddLog(QString());
     }
     return client.Connect();

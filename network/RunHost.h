@@ -4,6 +4,7 @@
 
 class IniFile;
 class Sleeper;
+struct UploadJob;
 
 // Bits of the run's error mask; the mask is the command line's exit code.
 enum ErrorFlag {
@@ -74,4 +75,7 @@ public:
     virtual QString RunWorkFolder() = 0;
     // A converted archive's path goes back to the file field.
     virtual void FileFieldChanged(const QString& path) = 0;
+    // Runs another job through the window's "&Begin" path (busy, caption, log as for any run) and
+    // tells whether its upload succeeded.
+    virtual bool RunNestedJob(const UploadJob& job) = 0;
 };

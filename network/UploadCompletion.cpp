@@ -2,7 +2,6 @@
 
 #include "FrmMain.h"
 #include "platform/sleeper/Sleeper.h"
-#include "ui_FrmMain.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -16,10 +15,10 @@ void UploadRun::complete()
     // The nested restore run resets the window's run fields; this run keeps its own view.
     restoreAfterInstall = form.RestoreConfigAfterInstall;
 
-    if (form.NoEraseWait || form.EraseOnly) {
+    if (job.noEraseWait || job.eraseOnly) {
         saveIfUndelivered();
         // The device restarts with default settings: its configuration waits beside the firmware.
-        if (!form.EraseOnly && RunOk && plan.Kind == ikFirmware && restoreAfterInstall)
+        if (!job.eraseOnly && RunOk && plan.Kind == ikFirmware && restoreAfterInstall)
             form.AddErrorFlag(efFlashing);
         return;
     }
@@ -46,7 +45,7 @@ void UploadRun::waitForResetAndVerify()
     form.AddLog(QString());
     form.AddLog(QStringLiteral("Waiting to verify version."));
     form.SetProgress(0);
-    const int triggers = form.ResetWaitCount > 0 ? form.ResetWaitCount : plan.TriggerCount;
+    const int triggers = job.resetWaitCount > 0 ? job.resetWaitCount : plan.TriggerCount;
     const int seconds =
         form.IniCtrlMain.ReadInteger(QStringLiteral("Default"), QStringLiteral("C6x00ResetTimeout"), triggers * 40) *
         ResetWaitFactor;
@@ -56,13 +55,13 @@ void UploadRun::waitForResetAndVerify()
     // The device must run the image it was sent, not merely answer.
     if (plan.Kind == ikFirmware)
         form.ExpectedFirmwareVersion = TMainForm::FormatVersion(NewFirmwareVersion);
-    form.btnVerifyClick();
+    form.VerifyDevice(job);
     if (plan.Kind == ikFirmware && restoreAfterInstall) {
         RunOk = form.VerifyPassed;
         if (!RunOk) {
             form.AddLog(QString());
             form.AddLog(QStringLiteral("Verification Failed - Trying Again"));
-            form.btnVerifyClick();
+            form.VerifyDevice(job);
             RunOk = form.VerifyPassed;
             if (!RunOk)
                 saveBesideFirmware(configUploadCopy(), ConfigUploadName);
@@ -102,7 +101,6 @@ bool UploadRun::restoreConfiguration()
         return false;
     }
     form.AddLog(QStringLiteral("Upload Old Configuration"));
-    const QString firmwareFile = ui.edFlashFile->text();
     const QString restoreCopy = workFile(ConfigUploadName + QStringLiteral("_Tmp.crf"));
     // The nested run clears the work folder's configuration files; this copy outlives it.
     QString error;
@@ -112,14 +110,11 @@ bool UploadRun::restoreConfiguration()
         return false;
     }
     keptCopyMade = replaceFile(configUploadCopy(), keptConfigCopy());
-    ui.edFlashFile->setText(restoreCopy);
+    UploadJob restoreJob = job;
+    restoreJob.file = restoreCopy;
+    restoreJob.resetWaitCount = plan.TriggerCount + 1;
     form.SetProgress(0);
-    form.ResetWaitCount = plan.TriggerCount + 1;
-    form.LastUploadOk = false;
-    form.btnBeginClick(&form);
-    const bool restored = form.LastUploadOk;
-    form.ResetWaitCount = 0;
-    ui.edFlashFile->setText(firmwareFile);
+    const bool restored = form.RunNestedJob(restoreJob);
     if (restored)
         configurationDelivered = true;
     return restored;
@@ -136,7 +131,7 @@ void UploadRun::saveIfUndelivered()
 
 void UploadRun::saveBesideFirmware(const QString& source, const QString& baseName)
 {
-    const QString firmwareFile = ui.edFlashFile->text();
+    const QString firmwareFile = job.file;
     const QString stem = firmwareFile.left(firmwareFile.lastIndexOf(QLatin1Char('/')) + 1) + baseName +
                          QLatin1Char('_') + QString::number(TMainForm::VersionCode(NewFirmwareVersion));
     form.AddLog(QString());

@@ -3,7 +3,6 @@
 #include "FrmMain.h"
 #include "models/DeviceTypes.h"
 #include "platform/registers/VersionText.h"
-#include "ui_FrmMain.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -61,21 +60,21 @@ void UploadRun::setUp()
     form.RestoreConfigAfterInstall = false;
     form.LegacyConfigFirmware = false;
     NewFirmwareVersion = 0.0f;
-    modelId = form.SelectedModelId();
+    modelId = job.modelId;
     if (form.WorkFolder.isEmpty())
         form.CreateWorkFolder();
     const bool secondGenerationModel = modelId == 13 || modelId == 14;
     ConfigUploadName = secondGenerationModel ? QStringLiteral("Config_Upload") : QStringLiteral("C6600_Config_Upload");
     ConfigCurrentName = secondGenerationModel ? QStringLiteral("Config_Current") : QStringLiteral("C6600_Config_Current");
 
-    const QFileInfo file(ui.edFlashFile->text());
+    const QFileInfo file(job.file);
     extension = file.suffix().isEmpty() ? QString() : QLatin1Char('.') + file.suffix().toUpper();
     fileName = file.fileName().toLower();
 }
 
-bool TMainForm::ConvertArchiveToConfiguration()
+bool TMainForm::ConvertArchiveToConfiguration(UploadJob& job)
 {
-    const QFileInfo archive(ui->edFlashFile->text());
+    const QFileInfo archive(job.file);
     if (!archive.isFile()) {
         AddLog(QStringLiteral("Error: File - ") + archive.fileName() + QStringLiteral(" does not exist"));
         return false;
@@ -115,7 +114,8 @@ bool TMainForm::ConvertArchiveToConfiguration()
         return false;
     }
     AddLog(QStringLiteral("Successful Conversion to Configuration (*.CRF) Format"));
-    ui->edFlashFile->setText(outputPath);
+    job.file = outputPath;
+    FileFieldChanged(outputPath);
     return true;
 }
 
@@ -133,13 +133,13 @@ void UploadRun::identifyAndCheck()
     UpgradeMapBuilt = false;
     UpgradeLogicBuilt = false;
     ConfigConverted = false;
-    RunOk = form.DetermineTarget(target);
+    RunOk = form.DetermineTarget(target, job);
     TargetKey.clear();
     form.TargetIsG2 = false;
 
     if (RunOk && plan.Kind == ikConfigRestore) {
         QString error;
-        const std::optional<ConfigHeader> header = ReadConfigHeader(ui.edFlashFile->text(), error);
+        const std::optional<ConfigHeader> header = ReadConfigHeader(job.file, error);
         if (!header) {
             form.ReportError(QStringLiteral("Unable to read the configuration file: ") + error, QString());
             RunOk = false;
@@ -158,7 +158,7 @@ void UploadRun::checkFirmware()
 {
     form.PreserveConfig = form.IniCtrlMain.ReadBool(QStringLiteral("Default"), QStringLiteral("C6x00UpgradeConfig"), true);
     QString error;
-    const std::optional<ImageHeader> header = ReadImageHeader(ui.edFlashFile->text(), error);
+    const std::optional<ImageHeader> header = ReadImageHeader(job.file, error);
     if (!header) {
         form.ReportError(QStringLiteral("Unable to read the firmware image: ") + error, QString());
         RunOk = false;
@@ -182,7 +182,7 @@ void UploadRun::checkSelectedModelAcceptsDevice()
     if (RunOk)
         return;
     const QString deviceName = TMainForm::PrintableText(target.ModelName);
-    if (form.ShowExtraDetails) {
+    if (job.showExtraDetails) {
         form.AddLog(QStringLiteral("Device ID:   0x") + TMainForm::PrintableText(target.ModelCodeID));
         form.AddLog(QStringLiteral("Device Name: ") + deviceName);
         form.AddLog(QString());
@@ -195,7 +195,7 @@ void UploadRun::checkSelectedModelAcceptsDevice()
 
 void UploadRun::connect()
 {
-    RunOk = form.ConnectFtp(client);
+    RunOk = form.ConnectFtp(client, job);
     if (RunOk)
         return;
     form.ReportError(QStringLiteral("Unable to Connect. Please verify proper IP Address and security.\r\n"
@@ -213,8 +213,8 @@ void UploadRun::nameRemoteFiles()
     acceptedEntry = name + QStringLiteral("_Valid");
     form.CreateTriggerFiles(plan);
     ResetWaitFactor = 1;
-    form.AddLog(QStringLiteral("Connected: ") + ui.edtIPAddress->text());
-    if (!form.ConsoleMode)
+    form.AddLog(QStringLiteral("Connected: ") + job.address);
+    if (!job.consoleMode)
         form.SetProgress(10);
     QCoreApplication::processEvents();
 }
@@ -251,7 +251,7 @@ bool UploadRun::eraseRemoteFile(const QString& base, const QString& remoteFile, 
             return false;
         }
     }
-    return form.EraseWait(client, false, base + QStringLiteral("_Erasing_"), erased, form.NoEraseWait, form.EraseOnly);
+    return form.EraseWait(client, false, base + QStringLiteral("_Erasing_"), erased, job.noEraseWait, job.eraseOnly);
 }
 
 void UploadRun::preserveDeviceConfiguration()
@@ -332,7 +332,7 @@ void UploadRun::keepUnconvertibleOriginal(const QString& versionText, float curr
 
 void UploadRun::convertChosenConfiguration()
 {
-    const QString chosenFile = ui.edFlashFile->text();
+    const QString chosenFile = job.file;
     QString error;
     const std::optional<ConfigHeader> chosen = ReadConfigHeader(chosenFile, error);
     if (!chosen) {

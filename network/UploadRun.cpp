@@ -2,7 +2,6 @@
 
 #include "FrmMain.h"
 #include "platform/sleeper/Sleeper.h"
-#include "ui_FrmMain.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -36,16 +35,16 @@ private:
 } // namespace
 
 // The verification at the end of the run needs no sender here: it reads nothing from it.
-void TMainForm::UploadViaFtp(QObject*)
+void TMainForm::UploadViaFtp(QObject*, const UploadJob& job)
 {
     LastUploadOk = false;
-    UploadRun run(*this);
+    UploadRun run(*this, job);
     LastUploadOk = run.Run();
 }
 
-UploadRun::UploadRun(TMainForm& mainForm)
+UploadRun::UploadRun(TMainForm& mainForm, UploadJob runJob)
     : form(mainForm),
-      ui(*mainForm.ui),
+      job(std::move(runJob)),
       progress(&mainForm),
       registers(mainForm.Install.folder())
 {
@@ -57,7 +56,7 @@ bool UploadRun::Run()
     form.SetBusy(true);
     CleanUpGuard guard([this] { cleanUp(); });
     // An archive that cannot be converted ends the run at once, idle, without the clean-up.
-    if (extension == QLatin1String(".CDF") && !form.ConvertArchiveToConfiguration()) {
+    if (extension == QLatin1String(".CDF") && !form.ConvertArchiveToConfiguration(job)) {
         guard.dismiss();
         form.SetBusy(false);
         // Nothing went to the device: the job must not read as a successful flash.
@@ -96,7 +95,7 @@ bool UploadRun::listed(const QString& entry)
 
 bool UploadRun::configurationUndelivered() const
 {
-    return ((configurationConverted && !configurationDelivered) || originalUnconverted) && !form.EraseOnly;
+    return ((configurationConverted && !configurationDelivered) || originalUnconverted) && !job.eraseOnly;
 }
 
 QString UploadRun::undeliveredCopy() const

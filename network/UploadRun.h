@@ -3,6 +3,7 @@
 #include "network/FileHeaders.h"
 #include "network/Pd_ftp_progress.h"
 #include "network/Target.h"
+#include "network/UploadJob.h"
 #include "network/UploadPlan.h"
 #include "platform/ftp/FtpClient.h"
 #include "platform/registers/ConfigRegisters.h"
@@ -11,9 +12,6 @@
 #include <QString>
 
 class TMainForm;
-namespace Ui {
-class TMainForm;
-}
 
 // One network upload run: preparation (identification, checks, connect, companion erase,
 // configuration carry-over), transfer (erase, image, companions, configuration, triggers, reset)
@@ -21,7 +19,7 @@ class TMainForm;
 // that runs on every way out.
 class UploadRun {
 public:
-    explicit UploadRun(TMainForm& form);
+    UploadRun(TMainForm& form, UploadJob job);
     UploadRun(const UploadRun&) = delete;
     UploadRun& operator=(const UploadRun&) = delete;
 
@@ -96,7 +94,7 @@ private:
     QString lastError() const { return client.LastErrorText(); }
 
     TMainForm& form;
-    Ui::TMainForm& ui;
+    UploadJob job;
     FtpClient client;
     MyFtpProgress progress;
     ConfigRegisters registers;

@@ -1,11 +1,10 @@
 #include "network/UploadRun.h"
 
 #include "FrmMain.h"
-#include "ui_FrmMain.h"
 
 void UploadRun::transfer()
 {
-    if (eraseMainImage() && !form.EraseOnly) {
+    if (eraseMainImage() && !job.eraseOnly) {
         uploadMainImage();
         uploadConfigurationWithFirmware();
         if (RunOk)
@@ -43,28 +42,28 @@ bool UploadRun::eraseMainImage()
         form.ReportError(QStringLiteral("Unable to erase ") + description() + QStringLiteral(" binary"), lastError());
         return false;
     }
-    const bool erased = form.EraseWait(client, alreadyErased, erasingPrefix, erasedEntry, form.NoEraseWait, form.EraseOnly);
-    if (form.EraseOnly)
+    const bool erased = form.EraseWait(client, alreadyErased, erasingPrefix, erasedEntry, job.noEraseWait, job.eraseOnly);
+    if (job.eraseOnly)
         form.AddLog(QString());
     if (!erased) {
         form.ReportError(QStringLiteral("Unable to complete ") + description() + QStringLiteral(" binary erase"), lastError());
         RunOk = false;
         return false;
     }
-    if (form.EraseOnly)
-        form.AddLog(form.NoEraseWait ? QStringLiteral("Erase Started") : QStringLiteral("Erase Successful"));
+    if (job.eraseOnly)
+        form.AddLog(job.noEraseWait ? QStringLiteral("Erase Started") : QStringLiteral("Erase Successful"));
     return true;
 }
 
 void UploadRun::uploadMainImage()
 {
-    if (form.ConsoleMode)
+    if (job.consoleMode)
         form.AddLog(QString());
     form.AddLog(QStringLiteral("Uploading ") + description() + QStringLiteral(" binary"));
     form.SetProgress(0);
     triggerStep = plan.TriggerCount > 0 ? 100 / plan.TriggerCount : 100;
 
-    const QString source = ConfigConverted ? configUploadCopy() : ui.edFlashFile->text();
+    const QString source = ConfigConverted ? configUploadCopy() : job.file;
     RunOk = form.FtpUploadFile(client, progress, true, 100, imageFile, source);
     if (RunOk) {
         if (listed(acceptedEntry))
@@ -95,7 +94,7 @@ bool UploadRun::uploadCompanion(const QString& what, const QString& base, const 
         return false;
     const QString listing = client.GetTextDirListing();
     form.AddLog(listing.contains(base + QStringLiteral("_Valid")) ? validLine : warningLine);
-    if (form.ShowExtraDetails) {
+    if (job.showExtraDetails) {
         form.AddLog(QStringLiteral("*** Results:"));
         form.AddLog(TMainForm::PrintableLines(listing));
     }
@@ -179,12 +178,12 @@ void UploadRun::confirmOptionsAndReset()
     if (plan.SoftReset) {
         const QString listing = client.GetTextDirListing();
         const QString expected = QString::fromLatin1(form.ExpectedUpdateFlagsName(plan));
-        if (form.ShowOptionDetails) {
+        if (job.showOptionDetails) {
             form.AddLog(QStringLiteral("*** Options: ") + expected);
             form.AddLog(QStringLiteral("*** Results:"));
             form.AddLog(TMainForm::PrintableLines(listing));
         }
-        if (form.ConsoleMode)
+        if (job.consoleMode)
             form.AddLog(QString());
         if (listing.contains(expected))
             form.AddLog(QStringLiteral("Valid ") + description() + QStringLiteral(" Options Set"));
@@ -200,7 +199,7 @@ void UploadRun::confirmOptionsAndReset()
 
 void UploadRun::disconnect()
 {
-    if (form.ShowExtraDetails)
+    if (job.showExtraDetails)
         form.SaveSessionLog(client.SessionLog());
     client.Disconnect();
     form.AddLog(QStringLiteral("Disconnected"));

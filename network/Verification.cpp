@@ -2,6 +2,7 @@
 
 #include "app/HourglassCursor.h"
 #include "network/Target.h"
+#include "network/UploadJob.h"
 #include "platform/ftp/FtpClient.h"
 #include "platform/registers/VersionText.h"
 #include "ui_FrmMain.h"
@@ -23,13 +24,13 @@ QString printableLines(const QStringList& lines)
 
 } // namespace
 
-bool TMainForm::ReadSysInfo(QStringList& lines)
+bool TMainForm::ReadSysInfo(QStringList& lines, const UploadJob& job)
 {
     FtpClient client;
     client.SetConnectTimeoutMs(SysInfoConnectTimeoutMs);
     bool result = false;
-    if (!ConnectFtp(client)) {
-        if (ConsoleMode)
+    if (!ConnectFtp(client, job)) {
+        if (job.consoleMode)
             AddLog(QStringLiteral("Error: Unable to connect to device. Please verify connection parameters."));
         else
             ReportError(QStringLiteral("*** Connection Error: ") + FtpConnectFailText(client.ConnectFailReason()),
@@ -80,11 +81,11 @@ bool TMainForm::ReadSysInfo(QStringList& lines)
     return result;
 }
 
-bool TMainForm::DetermineTarget(Target& target)
+bool TMainForm::DetermineTarget(Target& target, const UploadJob& job)
 {
     QStringList lines;
-    if (!ReadSysInfo(lines)) {
-        if (ConsoleMode)
+    if (!ReadSysInfo(lines, job)) {
+        if (job.consoleMode)
             AddLog(QStringLiteral("Error: Unable to determine target"));
         return false;
     }
@@ -96,7 +97,7 @@ bool TMainForm::DetermineTarget(Target& target)
     if (target.valid())
         return true;
     // A "SysInfo.txt" without its firmware or model ID line identifies nothing: say so.
-    if (ConsoleMode)
+    if (job.consoleMode)
         AddLog(QStringLiteral("Error: Unable to determine target"));
     else
         ReportError(QStringLiteral("Unable to determine target"), QString());
@@ -105,19 +106,24 @@ bool TMainForm::DetermineTarget(Target& target)
 
 void TMainForm::btnVerifyClick()
 {
+    VerifyDevice(JobFromControls());
+}
+
+void TMainForm::VerifyDevice(const UploadJob& job)
+{
     VerifyPassed = false;
-    const QFileInfo file(ui->edFlashFile->text());
-    if (ui->edFlashFile->text().isEmpty() || !file.isFile()) {
+    const QFileInfo file(job.file);
+    if (job.file.isEmpty() || !file.isFile()) {
         ShowErrorBox(QStringLiteral("File Does not exist. Please select\nan existing file and try again."));
         ui->edFlashFile->clear();
         AddErrorFlag(efVerification);
         return;
     }
-    if (!IsNetworkModel(SelectedModelId(), false)) {
+    if (!IsNetworkModel(job.modelId, false)) {
         btnBeginClick(ui->btnVerify);
         return;
     }
-    if (ui->edtIPAddress->text() == QLatin1String("0.0.0.0")) {
+    if (job.address == QLatin1String("0.0.0.0")) {
         ShowErrorBox(QStringLiteral("Invalid IP Address\nPlease enter a valid address."));
         ui->edtIPAddress->setFocus();
         AddErrorFlag(efVerification);
@@ -135,14 +141,14 @@ void TMainForm::btnVerifyClick()
         if (UserVerify)
             ClearResultsLog();
         QStringList lines;
-        VerifyPassed = ReadSysInfo(lines);
+        VerifyPassed = ReadSysInfo(lines, job);
         const bool otherFirmware = VerifyPassed && !UserVerify && !ExpectedFirmwareVersion.isEmpty() &&
                                    ReportedFirmwareVersion(lines) != ExpectedFirmwareVersion;
         if (otherFirmware) {
             VerifyPassed = false;
-            showFirmwareMismatch(lines);
+            showFirmwareMismatch(lines, job.address);
         } else if (VerifyPassed) {
-            showSystemInformation(lines);
+            showSystemInformation(lines, job.address);
         } else {
             showVerificationFailure();
         }
@@ -151,13 +157,13 @@ void TMainForm::btnVerifyClick()
         CodeSite.AddSeparator();
 }
 
-void TMainForm::showSystemInformation(const QStringList& lines)
+void TMainForm::showSystemInformation(const QStringList& lines, const QString& address)
 {
     if (UserVerify) {
         SetResultsCaption(rcResultsLog);
         ClearResultsLog();
     }
-    logSystemInformation(lines);
+    logSystemInformation(lines, address);
     if (!UserVerify) {
         AddLog(QString());
         AddLog(QStringLiteral("Firmware flash complete - verify version above"));
@@ -165,12 +171,12 @@ void TMainForm::showSystemInformation(const QStringList& lines)
     PlayResultSound(true);
 }
 
-void TMainForm::logSystemInformation(const QStringList& lines)
+void TMainForm::logSystemInformation(const QStringList& lines, const QString& address)
 {
     // Inside an upload run "&Begin" reads "WAIT" and stays disabled until the run ends.
     ui->btnBegin->setEnabled(!RunInProgress());
     AddLog(QString());
-    AddLog(QStringLiteral("System Information - ") + ui->edtIPAddress->text());
+    AddLog(QStringLiteral("System Information - ") + address);
     AddLog(rule);
     AddLog(QString());
     AddLog(printableLines(lines).trimmed());
@@ -189,9 +195,9 @@ QString TMainForm::ReportedFirmwareVersion(const QStringList& lines)
 }
 
 // The device answers but runs another firmware than the image it was sent: it did not install it.
-void TMainForm::showFirmwareMismatch(const QStringList& lines)
+void TMainForm::showFirmwareMismatch(const QStringList& lines, const QString& address)
 {
-    logSystemInformation(lines);
+    logSystemInformation(lines, address);
     AddLog(QString());
     AddLog(QStringLiteral("*** WARNING: The device reports firmware ") + ReportedFirmwareVersion(lines) +
            QStringLiteral(", the uploaded image is ") + ExpectedFirmwareVersion);

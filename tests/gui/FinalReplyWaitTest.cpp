@@ -37,7 +37,7 @@ protected:
         form->ui->edtFTPPort->setText(QString::number(device->Port()));
         form->ui->edtUserName->setText(QStringLiteral("admin"));
         form->ui->edtPassword->setText(password);
-        ASSERT_TRUE(form->ConnectFtp(client)) << client.LastErrorText().toStdString();
+        ASSERT_TRUE(form->ConnectFtp(client, form->JobFromControls())) << client.LastErrorText().toStdString();
         ASSERT_TRUE(client.ChangeRemoteDir(QStringLiteral("bin")));
         ticker.start(10);
     }

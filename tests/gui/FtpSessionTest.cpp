@@ -76,7 +76,7 @@ protected:
     void connectInFolder(const QJsonObject& scenario = deviceScenario(), const QString& folder = QStringLiteral("bin"))
     {
         startDevice(scenario);
-        ASSERT_TRUE(form->ConnectFtp(client)) << client.LastErrorText().toStdString();
+        ASSERT_TRUE(form->ConnectFtp(client, form->JobFromControls())) << client.LastErrorText().toStdString();
         ASSERT_TRUE(client.ChangeRemoteDir(folder));
         form->ClearResultsLog();
     }
@@ -385,7 +385,7 @@ TEST_F(FtpSessionTest, ConnectFailuresGiveTheReasonText)
         if (c.closedPort)
             device->Stop();
         form->ClearResultsLog();
-        EXPECT_FALSE(form->ConnectFtp(client));
+        EXPECT_FALSE(form->ConnectFtp(client, form->JobFromControls()));
         EXPECT_EQ(TMainForm::FtpConnectFailText(client.ConnectFailReason()), QString::fromLatin1(c.text));
         EXPECT_EQ(memoLines(), QStringList()) << "the caller reports a failed connect";
         EXPECT_THAT(client.LastErrorText().toStdString(), Not(HasSubstr(password.toStdString())));
@@ -420,7 +420,7 @@ TEST_F(FtpSessionTest, ConnectAppliesTheWindowAndTheFtpSettings)
         window->ui->cbxUsePassiveMode->setChecked(c.passiveBox);
         window->ShowExtraDetails = c.extraDetails;
         FtpClient session;
-        ASSERT_TRUE(window->ConnectFtp(session));
+        ASSERT_TRUE(window->ConnectFtp(session, window->JobFromControls()));
         EXPECT_EQ(session.Hostname(), QStringLiteral("127.0.0.1"));
         EXPECT_EQ(session.Port(), device->Port());
         EXPECT_EQ(session.Passive(), c.passiveBox);
@@ -455,7 +455,7 @@ TEST_F(FtpSessionTest, ActiveAndPassiveUploads)
         pointAtDevice(*window);
         MyFtpProgress callbacks(window.get());
         FtpClient session;
-        ASSERT_TRUE(window->ConnectFtp(session));
+        ASSERT_TRUE(window->ConnectFtp(session, window->JobFromControls()));
         ASSERT_TRUE(session.ChangeRemoteDir(QStringLiteral("bin")));
         const QByteArray content = QByteArray("image sent ") + c.name;
         EXPECT_EQ(window->FtpUploadFile(session, callbacks, true, 0, QStringLiteral("WebImage.bin"),
@@ -469,16 +469,16 @@ TEST_F(FtpSessionTest, ConsoleModeAnnouncesTheConnect)
 {
     startDevice();
     form->ConsoleMode = true;
-    ASSERT_TRUE(form->ConnectFtp(client));
+    ASSERT_TRUE(form->ConnectFtp(client, form->JobFromControls()));
     EXPECT_EQ(installation.console->written, QByteArray("\nAttempting to connect to: 127.0.0.1\n\n"));
 }
 
 TEST_F(FtpSessionTest, AConnectedClientIsDisconnectedFirst)
 {
     startDevice();
-    ASSERT_TRUE(form->ConnectFtp(client));
+    ASSERT_TRUE(form->ConnectFtp(client, form->JobFromControls()));
     ASSERT_TRUE(client.ChangeRemoteDir(QStringLiteral("bin")));
-    ASSERT_TRUE(form->ConnectFtp(client));
+    ASSERT_TRUE(form->ConnectFtp(client, form->JobFromControls()));
     EXPECT_EQ(client.CurrentRemoteDir(), QString());
     ASSERT_TRUE(device->WaitForEvents(QStringLiteral("disconnect")));
     EXPECT_EQ(device->Events(QStringLiteral("login")).size(), 2u);
@@ -489,7 +489,7 @@ TEST_F(FtpSessionTest, DetermineSettingsIsLoggedBeforeTheConnect)
     form->WriteSettingBool(QStringLiteral("Debug"), QStringLiteral("DetermineSettings"), true);
     startDevice();
     form->ClearResultsLog();
-    ASSERT_TRUE(form->ConnectFtp(client));
+    ASSERT_TRUE(form->ConnectFtp(client, form->JobFromControls()));
     EXPECT_TRUE(client.IsConnected());
     const QString memo = form->ui->redStatus->toPlainText();
     EXPECT_TRUE(memo.startsWith(QStringLiteral("Host: 127.0.0.1"))) << memo.toStdString();

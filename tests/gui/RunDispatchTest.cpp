@@ -51,6 +51,52 @@ TEST_F(RunDispatchTest, EveryModelReachesItsFamilyWorkflow)
     EXPECT_EQ(form->lastSender, form.get());  // the sender is handed on unchanged
 }
 
+// The network run gets what the controls and the job's switches held when "&Begin" was pressed,
+// in one value.
+TEST_F(RunDispatchTest, TheRunsJobHoldsTheControlsAndSwitches)
+{
+    selectModel(13);
+    form->ui->edtIPAddress->setText("127.0.0.9");
+    form->ui->edtFTPPort->setText(" 2121 ");
+    form->ui->edtUserName->setText("tech");
+    form->ui->edtPassword->setText("pw 1");
+    form->ui->cbxUsePassiveMode->setChecked(true);
+    form->ui->grpbxTabulon->setChecked(true);
+    form->ui->edtDatabaseFile->setText("/maps/site.tbq");
+    form->ui->grpbxCLogic->setChecked(false);
+    form->ui->edtCLogicFile->setText("/logic/site.clogic");
+    form->EraseOnly = true;
+    form->NoEraseWait = true;
+    form->ShowExtraDetails = true;
+    form->btnBeginClick(form->ui->btnBegin);
+
+    ASSERT_EQ(form->jobs.size(), 1u);
+    const UploadJob& job = form->jobs.front();
+    EXPECT_EQ(job.file, installation.path("fw/firmware.bin"));
+    EXPECT_EQ(job.modelId, 13);
+    EXPECT_EQ(job.address, "127.0.0.9");
+    EXPECT_EQ(job.ftpPort, 2121);
+    EXPECT_EQ(job.user, "tech");
+    EXPECT_EQ(job.password, "pw 1");
+    EXPECT_TRUE(job.passiveMode);
+    EXPECT_TRUE(job.upgradeMap);
+    EXPECT_EQ(job.mapSource, "/maps/site.tbq");
+    EXPECT_FALSE(job.upgradeLogic);
+    EXPECT_EQ(job.logicSource, "/logic/site.clogic");
+    EXPECT_TRUE(job.eraseOnly);
+    EXPECT_TRUE(job.noEraseWait);
+    EXPECT_FALSE(job.consoleMode);
+    EXPECT_TRUE(job.showExtraDetails);
+    EXPECT_FALSE(job.showOptionDetails);
+    EXPECT_EQ(job.resetWaitCount, 0);
+
+    // A blank port is the FTP default.
+    form->ui->edtFTPPort->clear();
+    form->btnBeginClick(form->ui->btnBegin);
+    ASSERT_EQ(form->jobs.size(), 2u);
+    EXPECT_EQ(form->jobs.back().ftpPort, 21);
+}
+
 TEST_F(RunDispatchTest, ARunStartsFromAFreshState)
 {
     selectModel(4);

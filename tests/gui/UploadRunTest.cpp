@@ -23,6 +23,7 @@
 #include <functional>
 
 using ::testing::Contains;
+using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsSupersetOf;
@@ -45,6 +46,18 @@ public:
     int calls = 0;
     int realMilliseconds = 40;
     std::function<void(int)> afterSleep;
+};
+
+// A main window that keeps the jobs of the nested runs it is asked for.
+class NestedJobForm : public TMainForm {
+public:
+    using TMainForm::TMainForm;
+    bool RunNestedJob(const UploadJob& job) override
+    {
+        nestedJobs.push_back(job);
+        return TMainForm::RunNestedJob(job);
+    }
+    std::vector<UploadJob> nestedJobs;
 };
 
 class UploadRunTest : public ::testing::Test {
@@ -79,9 +92,10 @@ protected:
     }
 
     // A main window with the model chosen and pointed at the device.
+    template <typename Form = TMainForm>
     void startForm(int modelId, const QString& file)
     {
-        form = StartForm(installation);
+        form = StartForm<Form>(installation);
         form->Context.sleeper = sleeper;
         form->FtpIdleTimeoutMs = 2000;
         form->FtpShortIdleTimeoutMs = 2000;
@@ -271,13 +285,17 @@ TEST_F(UploadRunTest, ARestoreAfterInstallRunsNestedThroughBegin)
     installRegisterMap(1900);
     startDevice(scenario({{"config_version", "1.900"}}));
     const QString image = writeImage("C6600_2152.BIN", 2.152f, 0x66000001);
-    startForm(4, image);
+    startForm<NestedJobForm>(4, image);
     QStringList filesDuringWaits;
     sleeper->afterSleep = [&](int) { filesDuringWaits.append(form->ui->edFlashFile->text()); };
     run();
 
+    // The nested run uploads a copy of the converted configuration; the file field keeps the firmware.
     const QString restoreCopy = form->WorkFolder + "C6600_Config_Upload_Tmp.crf";
-    EXPECT_THAT(filesDuringWaits, Contains(restoreCopy));
+    const auto& nestedJobs = static_cast<NestedJobForm&>(*form).nestedJobs;
+    ASSERT_EQ(nestedJobs.size(), 1u);
+    EXPECT_EQ(nestedJobs.front().file, restoreCopy);
+    EXPECT_THAT(filesDuringWaits, Each(image));
     EXPECT_EQ(form->ui->edFlashFile->text(), image);
     // The firmware went up without its configuration; the nested run sent it after the restart.
     EXPECT_EQ(stored(), (QStringList{"/bin/BootImage.bin", "/bin/ExecuteBootLoad.M4", "/bin/ExecuteBootLoad.WEB",
@@ -294,7 +312,10 @@ TEST_F(UploadRunTest, ARestoreAfterInstallRunsNestedThroughBegin)
     EXPECT_EQ(form->ErrorFlags, 0);
     EXPECT_EQ(installation.sound->played.last(), "SystemExclamation");
     EXPECT_TRUE(workFiles().isEmpty()) << workFiles().join(' ').toStdString();
-    EXPECT_EQ(form->ResetWaitCount, 0);
+    // The nested run waits for one trigger more than the firmware's seven; the window's next job
+    // waits for its own plan's count again.
+    EXPECT_EQ(nestedJobs.front().resetWaitCount, 8);
+    EXPECT_EQ(form->JobFromControls().resetWaitCount, 0);
 }
 
 TEST_F(UploadRunTest, ResetWaitLengthFollowsTheTriggerCount)

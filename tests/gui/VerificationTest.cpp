@@ -491,7 +491,7 @@ TEST_F(VerificationTest, DetermineTargetFromOddSysInfoTexts)
         form->ShowExtraDetails = c.extraDetails;
         Target target;  // a new one, as every caller passes
         target.IsG1 = true;
-        EXPECT_EQ(form->DetermineTarget(target), c.identified);
+        EXPECT_EQ(form->DetermineTarget(target, form->JobFromControls()), c.identified);
         form->ConsoleMode = false;
         form->ShowExtraDetails = false;
 
@@ -519,7 +519,7 @@ TEST_F(VerificationTest, DetermineTargetWithoutAConnection)
         form->ClearResultsLog();
         form->ConsoleMode = console;
         Target target;
-        EXPECT_FALSE(form->DetermineTarget(target));
+        EXPECT_FALSE(form->DetermineTarget(target, form->JobFromControls()));
         form->ConsoleMode = false;
         if (console) {
             EXPECT_EQ(installation.console->written,

@@ -6,17 +6,23 @@
 #include <QStringList>
 
 #include <functional>
+#include <vector>
 
 // A main window whose family workflows only record that they ran, and do what a test asks.
 class RecordingForm : public TMainForm {
 public:
     using TMainForm::TMainForm;
 
-    void UploadViaFtp(QObject* sender) override { run("network", sender); }
+    void UploadViaFtp(QObject* sender, const UploadJob& job) override
+    {
+        jobs.push_back(job);
+        run("network", sender);
+    }
     void FlashViaAdapter() override { run("adapter", nullptr); }
     void UploadRunFile() override { run("run-file", nullptr); }
 
     QStringList ran;
+    std::vector<UploadJob> jobs;  // of the network runs
     QObject* lastSender = nullptr;
     std::function<void()> body;
 

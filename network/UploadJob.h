@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+// What one run reads: the file, the device and how to reach it, the job's switches and the
+// window's detail settings. The dispatch fills it once from the window's controls.
+struct UploadJob {
+    QString file;
+    int modelId = -1;
+
+    // ---- The device's FTP server ----
+    QString address;
+    int ftpPort = 21;
+    QString user;
+    QString password;
+    bool passiveMode = false;
+
+    // ---- Switches of the job ----
+    bool eraseOnly = false;
+    bool noEraseWait = false;
+    bool consoleMode = false;
+    // The protocol-map and logic builds: whether each is asked for, and its source file.
+    bool upgradeMap = false;
+    QString mapSource;
+    bool upgradeLogic = false;
+    QString logicSource;
+    // Triggers the reset wait counts for; 0: the plan's own count (a nested restore run sets it).
+    int resetWaitCount = 0;
+
+    // ---- Details the results log shows ----
+    bool showExtraDetails = false;
+    bool showOptionDetails = false;
+};
