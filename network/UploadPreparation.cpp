@@ -240,6 +240,8 @@ bool UploadRun::eraseCompanion(const QString& base, const QString& eraseLine, co
 bool UploadRun::eraseRemoteFile(const QString& base, const QString& remoteFile, const QString& eraseLine,
                                 const QString& failureText)
 {
+    if (cancelled())
+        return false;
     const QString erased = base + QStringLiteral("_Erased");
     if (!listed(erased)) {
         form.AddLog(eraseLine);

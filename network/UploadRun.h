@@ -84,6 +84,8 @@ private:
     bool configurationUndelivered() const;
     bool listed(const QString& entry);
     bool cancelled() const;
+    // RunOk, made false by "&Cancel": after it nothing more is deleted, uploaded or triggered.
+    bool goingOn();
     QString lastError() const { return client.LastErrorText(); }
 
     TMainForm& form;
