@@ -851,8 +851,9 @@ TEST_F(UploadRunTest, AStalledEraseEndsTheWait)
         startForm(4, writeImage("C6600_2152.BIN", 2.152f, 0x66000001));
         form->EraseStallTimeoutMs = 700;
         // Without a limit the wait would never end: press "&Cancel" after a while to see the test fail.
-        sleeper->afterSleep = [&](int call) {
-            if (call == 500)
+        int passes = 0;
+        sleeper->afterSleep = [&](int) {
+            if (++passes == 500)
                 form->ui->btnCancel->click();
         };
         run();
@@ -899,6 +900,7 @@ TEST_F(UploadRunTest, AnExceptionStillCleansUp)
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_EQ(caption(), " Upload Status - ERROR! ");
     EXPECT_EQ(form->ErrorFlags, efFlashing);
+    ASSERT_FALSE(installation.sound->played.isEmpty());
     EXPECT_EQ(installation.sound->played.last(), "SystemHand");
     EXPECT_TRUE(workFiles().isEmpty()) << workFiles().join(' ').toStdString();
 }
