@@ -873,6 +873,21 @@ TEST_F(UploadRunTest, AStalledEraseEndsTheWait)
     }
 }
 
+// The device's own configuration cannot be converted then; that is a warning, not an exception.
+TEST_F(UploadRunTest, ADeviceConfigurationVersionThatIsNotANumberIsNotConverted)
+{
+    installRegisterMap(2100);
+    startDevice(scenario({{"config_version", "2,100"}}));
+    startForm(4, writeImage("C6600_2152.BIN", 2.152f, 0x66000001));
+    run();
+    EXPECT_THAT(memo(), Contains("Warning: Unable to upgrade configuration due to: C6600_Config_Current.crf: "
+                                 "The configuration version is not a valid version: 2,100"));
+    EXPECT_THAT(memo(), Not(Contains("Upgrading Current Configuration Restore to firmware 2.152")));
+    const QStringList lines = memo();
+    EXPECT_FALSE(std::any_of(lines.begin(), lines.end(), [](const QString& line) { return line.startsWith("Error: Due to: "); }));
+    EXPECT_THAT(stored(), Not(Contains("/config/C6600_Config_Upload.crf")));
+}
+
 TEST_F(UploadRunTest, AnIdentificationThatFailsUploadsNothing)
 {
     startDevice(scenario({{"sysinfo_text", "Model Name: C6600-G1\r\nModel CodeID: 66000001\r\n"}}));
