@@ -66,7 +66,7 @@ bool UploadRun::Run()
     }
     choosePlan();
     identifyAndCheck();
-    if (!RunOk) {
+    if (!RunOk || cancelled()) {
         form.AddErrorFlag(efFlashing);
         return false;
     }
@@ -75,10 +75,12 @@ bool UploadRun::Run()
         return false;
     nameRemoteFiles();
     eraseCompanions();
-    if (form.PreserveConfig)
-        preserveDeviceConfiguration();
-    else if (plan.Kind == ikConfigRestore)
-        convertChosenConfiguration();
+    if (!cancelled()) {
+        if (form.PreserveConfig)
+            preserveDeviceConfiguration();
+        else if (plan.Kind == ikConfigRestore)
+            convertChosenConfiguration();
+    }
     transfer();
     complete();
     return RunOk && !configurationTriggerRefused;
@@ -109,6 +111,13 @@ QString UploadRun::undeliveredCopy() const
 bool UploadRun::cancelled() const
 {
     return form.LastResult == ResultCancelled;
+}
+
+bool UploadRun::goingOn()
+{
+    if (cancelled())
+        RunOk = false;
+    return RunOk;
 }
 
 void UploadRun::cleanUp()
