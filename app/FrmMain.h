@@ -189,12 +189,15 @@ public:
                        const QString& remoteName, const QString& localPath);
     bool FtpDownloadFile(FtpClient& client, MyFtpProgress& progress, int increment, const QString& remoteName,
                          const QString& localPath);
+    // False when cancelled, and when the erasing entry stays the same for EraseStallTimeoutMs.
     bool EraseWait(FtpClient& client, bool alreadyErased, const QString& erasingPrefix, const QString& erasedMarker,
                    bool noWait, bool eraseOnly);
     static QString FtpConnectFailText(int code);
     void LogConnectionState(FtpClient& client);
     // "Transfer Time: 59.50 seconds", or in minutes from 60 seconds on.
     static QString TransferTimeText(qint64 milliseconds);
+    // "10 minutes" for whole minutes, else seconds: "0.3 seconds".
+    static QString DurationText(qint64 milliseconds);
     // Saves an FTP session log as "sessionLog.txt" in the process's current folder, in ISO-8859-1,
     // readable by the user only. False when it could not be written.
     static bool SaveSessionLog(const QString& sessionLog);
@@ -202,9 +205,14 @@ public:
     // trigger uploads. Tests shorten them.
     int FtpIdleTimeoutMs = 60000;
     int FtpShortIdleTimeoutMs = 2000;
+    // An erase whose marker stays the same this long has failed (the device's erase stalled).
+    // Tests shorten it.
+    int EraseStallTimeoutMs = 10 * 60 * 1000;
 
     // ---- Device identification and verification (network/DeviceIdentification.cpp) ----
     bool ReadSysInfo(QStringList& lines, const UploadJob& job);
+    // False, with an error line, when the device cannot be identified or its model code id is not
+    // a 32-bit hexadecimal number.
     bool DetermineTarget(Target& target, const UploadJob& job);
     static void ParseSysInfo(const QStringList& lines, Target& target);
     void btnVerifyClick();
@@ -247,6 +255,8 @@ public:
     // Target.ModelCodeID read as a signed 32-bit hexadecimal number ("FFFFFFFF" gives -1); throws
     // std::invalid_argument when it is not one.
     static int DeviceModelId(const Target& target);
+    // The same reading of a model code id text; empty when it is not such a number.
+    static std::optional<int> ParseModelCodeId(const QString& digits);
     // The version rules of the configuration carry-over. The decimal thresholds compare the float
     // widened to double with a double constant; the others compare version codes.
     static bool IsConvertibleConfigVersion(float version);                  // above 1.235
@@ -321,6 +331,8 @@ private:
     void showCloseSaveFailures(const std::map<QString, QString>& failures);
     void appendResultsLine(const QString& text);
     void endWithoutWindow();
+    void reportIdentificationError(const QString& text, bool consoleMode);
+    void endFailedRun(const QString& reason);
 
     std::vector<QObject*> FocusFilters;
     bool ResultsLogEmpty = true;  // no line since the memo was last emptied (an empty line is a line)

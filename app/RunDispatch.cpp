@@ -107,13 +107,24 @@ void TMainForm::beginRun(QObject* Sender, const UploadJob& job)
         else if (id == ModelJ7)
             UploadRunFile();
     } catch (const std::exception& error) {
-        AddLog(QStringLiteral("Error: Due to: ") + QString::fromUtf8(error.what()));
-        if (ui->btnCancel->isEnabled())
-            SetBusy(false);
+        endFailedRun(QString::fromUtf8(error.what()));
+    } catch (...) {
+        endFailedRun(QStringLiteral("an unknown error"));
     }
 
     if (CodeSite.Enabled())
         CodeSite.AddResetSeparator();
+}
+
+// A workflow left by an exception ends as a failed run, in the window and in a job.
+void TMainForm::endFailedRun(const QString& reason)
+{
+    AddLog(QStringLiteral("Error: Due to: ") + reason);
+    if (ui->btnCancel->isEnabled())
+        SetBusy(false);
+    SetResultsCaption(rcError);
+    AddErrorFlag(efFlashing);
+    PlayResultSound(false);
 }
 
 void TMainForm::btnCancelClick()

@@ -22,7 +22,10 @@ int placedInside(int start, int length, int areaStart, int areaLength)
 
 QRect BoundedPlacement(const StoredPlacement& stored, const QSize& limit)
 {
-    return QRect(stored.left, stored.top, boundedLength(stored.left, stored.right, limit.width()),
+    // The position is bounded too, so that moving the rectangle later cannot overflow an int.
+    return QRect(std::clamp(stored.left, -limit.width(), limit.width()),
+                 std::clamp(stored.top, -limit.height(), limit.height()),
+                 boundedLength(stored.left, stored.right, limit.width()),
                  boundedLength(stored.top, stored.bottom, limit.height()));
 }
 

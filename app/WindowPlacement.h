@@ -12,7 +12,7 @@ struct StoredPlacement {
 };
 
 // The stored rectangle as it may be used: its size taken in 64 bits (so that "right - left"
-// cannot overflow) and bounded to 0..limit in each direction.
+// cannot overflow) and bounded to 0..limit in each direction, its position to -limit..limit.
 QRect BoundedPlacement(const StoredPlacement& stored, const QSize& limit);
 
 // A window rectangle that fits the available area: no larger than the area (but never below

@@ -1,5 +1,7 @@
 #include "network/FileHeaders.h"
 
+#include "platform/registers/VersionText.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
@@ -56,6 +58,18 @@ std::optional<QByteArray> readStart(const QString& path, int size, QString& erro
     return start;
 }
 
+// A version the run can work with: a number whose thousandths fit an int.
+bool isUsableVersion(float version)
+{
+    return VersionText::Code(version).has_value();
+}
+
+bool isUsableVersionText(const QByteArray& text)
+{
+    const std::optional<double> version = VersionText::Parse(std::string_view(text.constData(), text.size()));
+    return version && isUsableVersion(static_cast<float>(*version));
+}
+
 } // namespace
 
 std::optional<ImageHeader> ParseImageHeader(QByteArrayView data, QString& error)
@@ -91,6 +105,11 @@ std::optional<ImageHeader> ReadImageHeader(const QString& path, QString& error)
     if (!start)
         return std::nullopt;
     std::optional<ImageHeader> header = ParseImageHeader(*start, error);
+    if (header && !isUsableVersion(header->Version)) {
+        error = QStringLiteral("The image version is not a valid version: ") +
+                QString::fromStdString(VersionText::Format(header->Version));
+        header.reset();
+    }
     if (!header)
         error = QFileInfo(path).fileName() + QStringLiteral(": ") + error;
     return header;
@@ -102,6 +121,11 @@ std::optional<ConfigHeader> ReadConfigHeader(const QString& path, QString& error
     if (!start)
         return std::nullopt;
     std::optional<ConfigHeader> header = ParseConfigHeader(*start, error);
+    if (header && !isUsableVersionText(header->VersionText)) {
+        error = QStringLiteral("The configuration version is not a valid version: ") +
+                QString::fromLocal8Bit(header->VersionText);
+        header.reset();
+    }
     if (!header)
         error = QFileInfo(path).fileName() + QStringLiteral(": ") + error;
     return header;

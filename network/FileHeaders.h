@@ -33,6 +33,8 @@ struct ConfigHeader {
 std::optional<ImageHeader> ParseImageHeader(QByteArrayView data, QString& error);
 std::optional<ConfigHeader> ParseConfigHeader(QByteArrayView data, QString& error);
 
-// The header at the start of a file; a file that cannot be read is refused with its reason too.
+// The header at the start of a file; a file that cannot be read, or whose version is not a number
+// with a version code (a NaN image version, a configuration version "2,100"), is refused with its
+// reason too.
 std::optional<ImageHeader> ReadImageHeader(const QString& path, QString& error);
 std::optional<ConfigHeader> ReadConfigHeader(const QString& path, QString& error);

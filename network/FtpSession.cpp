@@ -85,6 +85,9 @@ bool TMainForm::ConnectFtp(FtpClient& client, const UploadJob& job)
 bool TMainForm::FtpUploadFile(FtpClient& client, MyFtpProgress& progress, bool isFile, int increment,
                               const QString& remoteName, const QString& localPath)
 {
+    // After "&Cancel" nothing more goes to the device.
+    if (LastResult == ResultCancelled)
+        return false;
     const int startPercent = Progress();
     if (ShowOptionDetails)
         AddLog(QStringLiteral("*** Uploading - ") + remoteName);
@@ -157,6 +160,8 @@ bool TMainForm::EraseWait(FtpClient& client, bool alreadyErased, const QString& 
     ui->edProgress->setText(QStringLiteral("Erasing"));
     ui->edRetryProgress->clear();
     bool result = true;
+    QString lastProgress;
+    QElapsedTimer sinceProgress;
     while (!alreadyErased) {
         const QString listing = client.GetTextDirListing();  // a failed listing reads as empty
         if (listing.contains(erasedMarker) || (eraseOnly && noWait))
@@ -164,8 +169,20 @@ bool TMainForm::EraseWait(FtpClient& client, bool alreadyErased, const QString& 
         const qsizetype erasing = listing.indexOf(erasingPrefix);
         if (erasing < 0)
             break;
+        const qsizetype progressAt = erasing + erasingPrefix.size();
+        const QString progress = listing.mid(progressAt, 2);
+        if (!sinceProgress.isValid() || progress != lastProgress) {
+            lastProgress = progress;
+            sinceProgress.start();
+        } else if (sinceProgress.hasExpired(EraseStallTimeoutMs)) {
+            ReportError(QStringLiteral("The device made no erase progress in ") + DurationText(EraseStallTimeoutMs) +
+                            QStringLiteral(": ") + PrintableText(erasingPrefix + progress),
+                        QString());
+            result = false;
+            break;
+        }
         // A progress that is not two digits leaves the bar alone; the device is still erasing.
-        if (const std::optional<int> percent = erasePercent(listing, erasing + erasingPrefix.size()))
+        if (const std::optional<int> percent = erasePercent(listing, progressAt))
             SetProgress(*percent);
         Context.sleeper->Sleep(1000);
         QCoreApplication::processEvents();
@@ -176,6 +193,13 @@ bool TMainForm::EraseWait(FtpClient& client, bool alreadyErased, const QString& 
     }
     ui->edRetryProgress->setText(result ? QStringLiteral("Done") : QStringLiteral("Failed"));
     return result;
+}
+
+QString TMainForm::DurationText(qint64 milliseconds)
+{
+    if (milliseconds >= 60000 && milliseconds % 60000 == 0)
+        return QString::number(milliseconds / 60000) + QStringLiteral(" minutes");
+    return QString::number(static_cast<double>(milliseconds) / 1000.0, 'g', 6) + QStringLiteral(" seconds");
 }
 
 QString TMainForm::FtpConnectFailText(int code)

@@ -8,7 +8,6 @@
 #include <QFileInfo>
 
 #include <charconv>
-#include <climits>
 #include <stdexcept>
 
 namespace {
@@ -104,10 +103,10 @@ bool TMainForm::CheckConfigurationModel(Target& target, ConfigHeader header)
 
 int TMainForm::VersionCode(float version)
 {
-    const std::optional<long long> thousandths = VersionText::Thousandths(version);
-    if (!thousandths || *thousandths < INT_MIN || *thousandths > INT_MAX)
+    const std::optional<int> code = VersionText::Code(version);
+    if (!code)
         throw std::invalid_argument("'" + VersionText::Format(version) + "' has no version code");
-    return static_cast<int>(*thousandths);
+    return *code;
 }
 
 // Parses with "." as decimal mark and leaves every process-wide setting alone: the version texts
@@ -138,17 +137,25 @@ QString TMainForm::FormatVersion(float version)
     return QString::fromStdString(VersionText::Format(version));
 }
 
+std::optional<int> TMainForm::ParseModelCodeId(const QString& digits)
+{
+    const QByteArray text = digits.toLatin1();
+    unsigned long long value = 0;
+    const auto parsed = std::from_chars(text.constData(), text.constData() + text.size(), value, 16);
+    if (text.isEmpty() || parsed.ec != std::errc() || parsed.ptr != text.constData() + text.size() ||
+        value > 0xFFFFFFFFull)
+        return std::nullopt;
+    return static_cast<int>(static_cast<uint32_t>(value));
+}
+
 int TMainForm::DeviceModelId(const Target& target)
 {
-    const QByteArray digits = target.ModelCodeID.toLatin1();
-    unsigned long long value = 0;
-    const auto parsed = std::from_chars(digits.constData(), digits.constData() + digits.size(), value, 16);
-    if (digits.isEmpty() || parsed.ec != std::errc() || parsed.ptr != digits.constData() + digits.size() ||
-        value > 0xFFFFFFFFull) {
+    const std::optional<int> id = ParseModelCodeId(target.ModelCodeID);
+    if (!id) {
         throw std::invalid_argument("'0x" + PrintableText(target.ModelCodeID).toStdString() +
                                     "' is not a valid integer value");
     }
-    return static_cast<int>(static_cast<uint32_t>(value));
+    return *id;
 }
 
 bool TMainForm::IsConvertibleConfigVersion(float version)

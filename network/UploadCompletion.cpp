@@ -33,8 +33,9 @@ void UploadRun::complete()
     form.SetProgress(100);
     form.SetResultsCaption(verificationFailed ? rcDoneVerifyFailed : rcDone);
     bool restoreFailed = false;
+    // After "&Cancel" in the reset wait the verification still runs, but nothing more goes to the device.
     if (RunOk && plan.Kind == ikFirmware && restoreAfterInstall)
-        restoreFailed = !restoreConfiguration();
+        restoreFailed = cancelled() || !restoreConfiguration();
     saveIfUndelivered();
     form.ShowCompletionSteps();
     form.PlayResultSound(!verificationFailed && !restoreFailed);

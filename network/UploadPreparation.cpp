@@ -243,6 +243,8 @@ bool UploadRun::eraseCompanion(const QString& base, const QString& eraseLine, co
 bool UploadRun::eraseRemoteFile(const QString& base, const QString& remoteFile, const QString& eraseLine,
                                 const QString& failureText)
 {
+    if (cancelled())
+        return false;
     const QString erased = base + QStringLiteral("_Erased");
     if (!listed(erased)) {
         form.AddLog(eraseLine);
@@ -278,6 +280,8 @@ bool UploadRun::upgradeDeviceConfiguration()
     const std::optional<ConfigHeader> header = ReadConfigHeader(configCurrentCopy(), error);
     if (!header) {
         form.AddLog(QStringLiteral("Warning: Unable to upgrade configuration due to: ") + error);
+        // The device's own configuration may be the only copy of its settings: it is kept.
+        originalUnconverted = true;
         return false;
     }
     const float newVersion = NewFirmwareVersion;

@@ -65,7 +65,7 @@ bool UploadRun::Run()
     }
     choosePlan();
     identifyAndCheck();
-    if (!RunOk) {
+    if (!RunOk || cancelled()) {
         form.AddErrorFlag(efFlashing);
         return false;
     }
@@ -74,10 +74,12 @@ bool UploadRun::Run()
         return false;
     nameRemoteFiles();
     eraseCompanions();
-    if (form.PreserveConfig)
-        preserveDeviceConfiguration();
-    else if (plan.Kind == ikConfigRestore)
-        convertChosenConfiguration();
+    if (!cancelled()) {
+        if (form.PreserveConfig)
+            preserveDeviceConfiguration();
+        else if (plan.Kind == ikConfigRestore)
+            convertChosenConfiguration();
+    }
     transfer();
     complete();
     return RunOk && !configurationTriggerRefused;
@@ -108,6 +110,13 @@ QString UploadRun::undeliveredCopy() const
 bool UploadRun::cancelled() const
 {
     return form.LastResult == ResultCancelled;
+}
+
+bool UploadRun::goingOn()
+{
+    if (cancelled())
+        RunOk = false;
+    return RunOk;
 }
 
 void UploadRun::cleanUp()

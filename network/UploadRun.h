@@ -91,6 +91,8 @@ private:
     QString undeliveredCopy() const;
     bool listed(const QString& entry);
     bool cancelled() const;
+    // RunOk, made false by "&Cancel": after it nothing more is deleted, uploaded or triggered.
+    bool goingOn();
     QString lastError() const { return client.LastErrorText(); }
 
     TMainForm& form;

@@ -4,12 +4,13 @@
 
 void UploadRun::transfer()
 {
-    if (eraseMainImage() && !job.eraseOnly) {
+    if (goingOn() && eraseMainImage() && !job.eraseOnly) {
         uploadMainImage();
-        uploadConfigurationWithFirmware();
-        if (RunOk)
+        if (!cancelled())
+            uploadConfigurationWithFirmware();
+        if (goingOn())
             sendTriggers();
-        if (RunOk)
+        if (goingOn())
             confirmOptionsAndReset();
     }
     disconnect();
@@ -75,11 +76,11 @@ void UploadRun::uploadMainImage()
         form.AddLog(QStringLiteral("*** ERROR: Invalid ") + description() + QStringLiteral(" File"));
         form.SetResultsCaption(rcError);
     }
-    if (UpgradeMapBuilt)
+    if (UpgradeMapBuilt && !cancelled())
         UpgradeMapBuilt = uploadCompanion(QStringLiteral("Protocol Map"), QStringLiteral("ProtocolMap"),
                                           QStringLiteral("Valid Upgraded Protocol Map Uploaded"),
                                           QStringLiteral("Warning: Protocol Map uploaded but not yet validated"));
-    if (UpgradeLogicBuilt)
+    if (UpgradeLogicBuilt && !cancelled())
         UpgradeLogicBuilt = uploadCompanion(QStringLiteral("Corvane Logic"), QStringLiteral("LogicController"),
                                             QStringLiteral("Valid Upgraded Corvane Logic Uploaded"),
                                             QStringLiteral("Warning: Corvane Logic uploaded but not yet validated"));
@@ -146,7 +147,7 @@ void UploadRun::sendTriggers()
     // The table's order is the order the bootloader expects; a trigger outside "bin" is sent from
     // its own folder and the run returns to "bin".
     for (const TriggerFile& trigger : TriggerFiles) {
-        if (!RunOk)
+        if (!goingOn())
             break;
         if (!(plan.*trigger.Flag))
             continue;
@@ -189,6 +190,8 @@ void UploadRun::confirmOptionsAndReset()
             form.AddLog(QStringLiteral("Valid ") + description() + QStringLiteral(" Options Set"));
         else
             form.AddLog(QStringLiteral("*** WARNING: Invalid ") + description() + QStringLiteral(" Options - May need to reflash"));
+        if (!goingOn())
+            return;
         form.SetProgress(0);
         const QString reset = QLatin1String(ResetTriggerName);
         form.FtpUploadFile(client, progress, false, 100, reset, workFile(reset));
@@ -203,8 +206,10 @@ void UploadRun::disconnect()
         form.SaveSessionLog(client.SessionLog());
     client.Disconnect();
     form.AddLog(QStringLiteral("Disconnected"));
-    if (cancelled())
+    if (cancelled()) {
         RunOk = false;
+        form.SetResultsCaption(rcCancelled);
+    }
     if (!RunOk)
         form.AddErrorFlag(efFlashing);
 }

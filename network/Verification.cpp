@@ -94,14 +94,26 @@ bool TMainForm::DetermineTarget(Target& target, const UploadJob& job)
         AddLog(QString());
     }
     ParseSysInfo(lines, target);
-    if (target.valid())
-        return true;
     // A "SysInfo.txt" without its firmware or model ID line identifies nothing: say so.
-    if (job.consoleMode)
-        AddLog(QStringLiteral("Error: Unable to determine target"));
+    if (!target.valid()) {
+        reportIdentificationError(QStringLiteral("Unable to determine target"), job.consoleMode);
+        return false;
+    }
+    if (!ParseModelCodeId(target.ModelCodeID)) {
+        reportIdentificationError(QStringLiteral("The device reported a model code id that is not hexadecimal: ") +
+                                  PrintableText(target.ModelCodeID), job.consoleMode);
+        return false;
+    }
+    return true;
+}
+
+// A job reports without the communication flag; the run that asked adds its own.
+void TMainForm::reportIdentificationError(const QString& text, bool consoleMode)
+{
+    if (consoleMode)
+        AddLog(QStringLiteral("Error: ") + text);
     else
-        ReportError(QStringLiteral("Unable to determine target"), QString());
-    return false;
+        ReportError(text, QString());
 }
 
 void TMainForm::btnVerifyClick()

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace VersionText {
 
@@ -66,6 +67,14 @@ std::optional<long long> Thousandths(float version)
         thousandths = (mantissa + divisor / 2) / divisor;
     }
     return negative ? -thousandths : thousandths;
+}
+
+std::optional<int> Code(float version)
+{
+    const std::optional<long long> thousandths = Thousandths(version);
+    if (!thousandths || *thousandths < std::numeric_limits<int>::min() || *thousandths > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return static_cast<int>(*thousandths);
 }
 
 std::string Format(float version)

@@ -13,6 +13,9 @@ namespace VersionText {
 // below 2.152). Empty for infinities, NaN and magnitudes of 1e15 or more.
 std::optional<long long> Thousandths(float version);
 
+// The version code: the thousandths when they fit an int (2.152f gives 2152). Empty otherwise.
+std::optional<int> Code(float version);
+
 // "2.152" for 2.152f, "0.000" for 0, "-1.500" for -1.5; "nan", "inf" and plain fixed notation
 // where there are no thousandths.
 std::string Format(float version);

@@ -8,6 +8,8 @@
 #include <QJsonArray>
 #include <QRegularExpression>
 
+#include <limits>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -157,6 +159,51 @@ TEST_F(NetworkJobTest, AnEraseOnlyJobUploadsNothing)
     ASSERT_GE(printed.size(), 3);
     EXPECT_EQ(printed.mid(printed.size() - 3), (QStringList{"Erase Successful", "Disconnected", "*** Successful flash ***"}));
     EXPECT_TRUE(stored().isEmpty());
+}
+
+// Device or file text that is not what it should be ends the job with an error line; nothing is
+// erased or uploaded.
+TEST_F(NetworkJobTest, TextThatCannotBeReadFailsTheJobBeforeTheDeviceIsTouched)
+{
+    struct Case {
+        const char* name;
+        QJsonObject device;
+        const char* file;
+        QByteArray content;
+        QString line;
+        int exitCode;
+    };
+    const QString sysInfo = "Model Name: C6600-G1\r\nM4 Firmware: 2.152\r\nModel CodeID: 6600ZZZ1\r\n";
+    const Case cases[] = {
+        {"a model code id that is not hexadecimal", {{"sysinfo_text", sysInfo}}, "fw/C6600_2152.BIN",
+         fixtures::imageBytes(2.152f, 0x66000001, fixtures::patternBody(4000)),
+         "Error: The device reported a model code id that is not hexadecimal: 6600ZZZ1", efFlashing},
+        {"an image version that is not a number", {}, "fw/C6600_nan.BIN",
+         fixtures::imageBytes(std::numeric_limits<float>::quiet_NaN(), 0x66000001, fixtures::patternBody(4000)),
+         "*** ERROR: Unable to read the firmware image: C6600_nan.BIN: The image version is not a valid version: nan",
+         efFlashing | efCommunication},
+        {"a configuration file whose version is not a number", {}, "fw/saved.crf",
+         fixtures::configBytes("C6600-G1", "2,100"),
+         "*** ERROR: Unable to read the configuration file: saved.crf: The configuration version is not a valid "
+         "version: 2,100",
+         efFlashing | efCommunication},
+        {"an archive whose version is not a number", {}, "fw/data.CDF", fixtures::configBytes("C6600-G1", "2,100"),
+         "Error: data.CDF: The configuration version is not a valid version: 2,100", efFlashing},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startDevice(c.device);
+        installation.writeFile(c.file, c.content);
+        const ProcessResult result = RunQuillmark(installation, deviceArguments() << "-f:" + installation.path(c.file));
+        ASSERT_TRUE(result.finished);
+        const QStringList printed = lines(result.standardOutput);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.standardOutput.constData();
+        EXPECT_THAT(printed, Contains(c.line));
+        EXPECT_EQ(printed.last(), "*** Flash failed. Error: " + TMainForm::ErrorFlagsText(c.exitCode));
+        EXPECT_FALSE(result.standardOutput.contains("Error: Due to:"));
+        EXPECT_TRUE(stored().isEmpty());
+        EXPECT_TRUE(device->Events("dele").empty());
+    }
 }
 
 TEST_F(NetworkJobTest, AWrongPasswordEndsTheJobWithoutUploading)

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 namespace {
 
 class CommandLineDriverTest : public ::testing::Test {
@@ -57,6 +59,17 @@ TEST_F(CommandLineDriverTest, JobFlagsBecomeTheExitCodeAndTheSummary)
     EXPECT_EQ(failing->JobExitCode(), 18);
     EXPECT_TRUE(installation.console->written.endsWith(
         "\n*** Flash failed. Error: Flashing Error and Communication Error\n"));
+}
+
+TEST_F(CommandLineDriverTest, AJobWhoseWorkflowThrowsFails)
+{
+    auto failing = std::make_unique<RecordingForm>(installation.context({"-m:6600", "-f:" + file("a.bin")}));
+    failing->body = [&] { throw std::invalid_argument("'2,100' is not a valid floating point value"); };
+    failing->FormCreate();
+    EXPECT_EQ(failing->JobExitCode(), efFlashing);
+    EXPECT_TRUE(installation.console->written.endsWith(
+        "Error: Due to: '2,100' is not a valid floating point value\n\n*** Flash failed. Error: Flashing Error\n"))
+        << installation.console->written.constData();
 }
 
 TEST_F(CommandLineDriverTest, OnlyTheFirstFileOptionCounts)

@@ -240,7 +240,7 @@ TEST_F(FtpSessionTest, TriggerUploads)
         {"sent", {}, 0, true, true},
         {"refused by the device", {SimulatorFault("deny", {{"command", "STOR"}, {"name", "ExecuteBootLoad.M4"}})}, 0, true, false},
         {"final reply withheld", {SimulatorFault("withhold_final_reply")}, 0, true, true},
-        {"cancelled", {}, ResultCancelled, false, true},
+        {"after a cancel nothing is sent", {}, ResultCancelled, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -255,7 +255,7 @@ TEST_F(FtpSessionTest, TriggerUploads)
         EXPECT_EQ(device->ReadFile(QStringLiteral("bin/ExecuteBootLoad.M4")), c.stored ? QByteArray(" ") : QByteArray());
         EXPECT_EQ(memoLines(), QStringList()) << "no error, no transfer time";
         EXPECT_EQ(form->ErrorFlags, 0);
-        EXPECT_EQ(form->Progress(), 35);
+        EXPECT_EQ(form->Progress(), c.lastResult == ResultCancelled ? 10 : 35);
         EXPECT_EQ(form->ui->edProgress->text(), QStringLiteral("before"));
         EXPECT_EQ(client.IdleTimeoutMs(), form->FtpIdleTimeoutMs);
         client.Disconnect();

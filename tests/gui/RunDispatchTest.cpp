@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QtTest/QTest>
 
+#include <functional>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -195,19 +196,41 @@ TEST_F(RunDispatchTest, UserClicksDuringARunDoNothingButTheNestedRunRuns)
     EXPECT_FALSE(form->RunInProgress());
 }
 
-TEST_F(RunDispatchTest, AnEscapingExceptionIsLoggedAndTheWindowReturnsToIdle)
+TEST_F(RunDispatchTest, AnEscapingExceptionEndsAsAFailedRun)
 {
-    selectModel(4);
-    form->body = [&] {
-        form->SetBusy(true);
-        throw std::runtime_error("disk on fire");
+    struct Case {
+        const char* name;
+        int model;
+        bool busy;  // whether the workflow took the window busy before it threw
+        std::function<void()> thrower;
+        const char* line;
     };
-    form->btnBeginClick(form->ui->btnBegin);
-    EXPECT_TRUE(form->ui->redStatus->toPlainText().contains("Error: Due to: disk on fire"));
-    EXPECT_FALSE(form->ui->btnCancel->isEnabled());
-    EXPECT_EQ(form->ui->btnBegin->text(), "&Begin");
-    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    EXPECT_FALSE(form->RunInProgress());
+    const Case cases[] = {
+        {"a standard exception", 4, true, [] { throw std::runtime_error("disk on fire"); }, "Error: Due to: disk on fire"},
+        {"any other exception", 4, true, [] { throw 42; }, "Error: Due to: an unknown error"},
+        {"from a workflow that keeps the window idle", 9, false, [] { throw std::invalid_argument("bad text"); },
+         "Error: Due to: bad text"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        selectModel(c.model);
+        form->ErrorFlags = 0;
+        form->body = [&] {
+            if (c.busy)
+                form->SetBusy(true);
+            c.thrower();
+        };
+        form->btnBeginClick(form->ui->btnBegin);
+        EXPECT_TRUE(form->ui->redStatus->toPlainText().endsWith(c.line)) << form->ui->redStatus->toPlainText().toStdString();
+        EXPECT_EQ(form->ui->gbxResults->title(), " Upload Status - ERROR! ");
+        EXPECT_EQ(form->ErrorFlags, efFlashing);
+        ASSERT_FALSE(installation.sound->played.isEmpty());
+        EXPECT_EQ(installation.sound->played.last(), "SystemHand");
+        EXPECT_FALSE(form->ui->btnCancel->isEnabled());
+        EXPECT_EQ(form->ui->btnBegin->text(), "&Begin");
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_FALSE(form->RunInProgress());
+    }
 }
 
 TEST_F(RunDispatchTest, TheHourglassShowsDuringTheRunOnly)

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <stdexcept>
 
 using ::testing::Contains;
 using ::testing::Each;
@@ -501,7 +502,8 @@ TEST_F(UploadRunTest, AConfigurationThatMayNotBeOnTheDeviceIsSavedBesideTheFirmw
          {"Warning: Unable to upgrade configuration.", fw + "2.300 is newer than firmware 2.152."},
          "C6600_Config_Current_2152.crf", "2.300"},
         {"a configuration version that cannot be ordered", "1e40", false, {}, false,
-         {"Warning: Unable to upgrade configuration.", fw + "1e40 cannot be compared with firmware 2.152."},
+         {"Warning: Unable to upgrade configuration due to: C6600_Config_Current.crf: "
+          "The configuration version is not a valid version: 1e40"},
          "C6600_Config_Current_2152.crf", "1e40"},
     };
     for (const Case& c : cases) {
@@ -899,7 +901,8 @@ TEST_F(UploadRunTest, CancelStopsTheRunAtItsNextStep)
     const Case cases[] = {
         {"erase wait", {{"faults", QJsonArray{SimulatorFault("erase_never_ends", {{"name", "BootImage"}})}}},
          "Erasing existing Firmware binary", false, efFlashing | efCommunication, false, 0},
-        {"image upload", {}, "Uploading Firmware binary", false, efFlashing | efCommunication, false, 0},
+        // Pressed before the transfer starts: nothing is sent, so no transfer fails either.
+        {"image upload", {}, "Uploading Firmware binary", false, efFlashing, false, 0},
         {"triggers", {}, "*** Uploading - ExecuteBootLoad.BLD", false, efFlashing, false, 0},
         // Late enough in the wait that the device is back for the verification that still follows.
         {"reset wait", {}, "Waiting to verify version.", true, 0, true, 6},
@@ -937,6 +940,149 @@ TEST_F(UploadRunTest, CancelStopsTheRunAtItsNextStep)
     }
 }
 
+// Once "&Cancel" is pressed, the run deletes, uploads and triggers nothing more: it disconnects and
+// ends cancelled.
+TEST_F(UploadRunTest, NothingReachesTheDeviceAfterCancel)
+{
+    struct Case {
+        const char* name;
+        QJsonObject scenario;
+        QString cancelAfterLine;
+        int waitPasses;  // one-second passes seen with that line before "&Cancel" is pressed; 0: at once
+        QStringList deleted;
+        QStringList storedAtMost;  // the files that may have been (partly) stored
+    };
+    const QJsonObject withConfiguration{{"config_version", "2.100"}};
+    QJsonObject stalledConfigurationErase = withConfiguration;
+    stalledConfigurationErase.insert("faults", QJsonArray{SimulatorFault("erase_never_ends", {{"name", "C6600_Config_Upload"}})});
+    const Case cases[] = {
+        {"configuration area erase", stalledConfigurationErase, "Erasing existing Uploaded Configuration Restore binary", 2,
+         {"/config/C6600_Config_Upload.crf"}, {}},
+        {"configuration download", withConfiguration, "Downloading Current Configuration Restore file", 0, {}, {}},
+        {"image upload with the configuration waiting", withConfiguration, "Uploading Firmware binary", 0,
+         {"/config/C6600_Config_Upload.crf", "/bin/BootImage.bin"}, {"/bin/BootImage.bin"}},
+        {"between the option check and the reset", {}, "Valid Firmware Options Set", 0, {"/bin/BootImage.bin"},
+         {"/bin/BootImage.bin", "/bin/ExecuteBootLoad.M4", "/bin/ExecuteBootLoad.WEB", "/bin/ExecuteBootLoad.BLD",
+          "/bin/ExecuteBootLoad.ALE", "/bin/ExecuteBootLoad.AIC", "/bin/ExecuteBootLoad.ARF", "/bin/ExecuteBootLoad.AAC"}},
+    };
+    installRegisterMap(2100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startDevice(scenario(c.scenario));
+        startForm(4, writeImage("C6600_2152.BIN", 2.152f, 0x66000001));
+        bool pressed = false;
+        int passesSeen = 0;
+        auto pressCancel = [&](bool afterSleep) {
+            if (pressed || !form->ui->redStatus->toPlainText().endsWith(c.cancelAfterLine))
+                return;
+            if (afterSleep != (c.waitPasses > 0) || (afterSleep && ++passesSeen < c.waitPasses))
+                return;
+            pressed = true;
+            form->ui->btnCancel->click();
+        };
+        QObject::connect(form->ui->redStatus, &QPlainTextEdit::textChanged, form.get(), [&] { pressCancel(false); },
+                         Qt::QueuedConnection);
+        sleeper->afterSleep = [&](int) { pressCancel(true); };
+        run();
+        sleeper->afterSleep = nullptr;
+
+        ASSERT_TRUE(pressed);
+        EXPECT_EQ(deleted(), c.deleted);
+        for (const QString& file : stored())
+            EXPECT_TRUE(c.storedAtMost.contains(file)) << file.toStdString();
+        EXPECT_TRUE(device->Events("reset").empty());
+        EXPECT_THAT(memo(), Contains("Disconnected"));
+        EXPECT_EQ(caption(), " Upload Status - Cancelled ");
+        EXPECT_TRUE(form->ErrorFlags & efFlashing);
+        EXPECT_EQ(installation.sound->played.last(), "SystemHand");
+        EXPECT_FALSE(form->ui->btnCancel->isEnabled());
+    }
+}
+
+TEST_F(UploadRunTest, CancelDuringTheResetWaitStartsNoRestore)
+{
+    installRegisterMap(1900);
+    startDevice(scenario({{"config_version", "1.900"}}));
+    startForm(4, writeImage("C6600_2152.BIN", 2.152f, 0x66000001));
+    int passesSeen = 0;
+    // Late enough in the wait that the device is back for the verification that still follows.
+    sleeper->afterSleep = [&](int) {
+        if (form->ui->redStatus->toPlainText().endsWith("Waiting to verify version.") && ++passesSeen == 6)
+            form->ui->btnCancel->click();
+    };
+    run();
+    ASSERT_EQ(passesSeen, 6);
+    EXPECT_THAT(memo(), Contains("System Information - 127.0.0.1"));
+    EXPECT_THAT(memo(), Not(Contains("Upload Old Configuration")));
+    EXPECT_THAT(stored(), Not(Contains("/config/C6600_Config_Upload.crf")));
+    EXPECT_EQ(device->Events("reset").size(), 1u);
+    // The configuration that was not restored is kept beside the firmware.
+    EXPECT_EQ(fixtures::readFile(installation.path("fw/C6600_Config_Upload_2152.crf")).mid(29, 5), QByteArray("2.152"));
+    EXPECT_EQ(installation.sound->played.last(), "SystemHand");
+}
+
+// An erase whose entry stays the same for the limit ends the wait as a failure; one that keeps
+// moving is awaited however long it takes in all.
+TEST_F(UploadRunTest, AStalledEraseEndsTheWait)
+{
+    struct Case {
+        const char* name;
+        QJsonObject scenario;
+        QString stallLine;  // empty: the erase finishes
+    };
+    const QJsonArray stuck{SimulatorFault("erase_never_ends", {{"name", "BootImage"}})};
+    const QJsonArray stuckWithoutDigits{SimulatorFault("erase_never_ends", {{"name", "BootImage"}}),
+                                        SimulatorFault("bad_erase_progress", {{"name", "BootImage"}})};
+    const Case cases[] = {
+        {"stuck at one percentage", {{"erase_steps", 2}, {"faults", stuck}},
+         "*** ERROR: The device made no erase progress in 0.7 seconds: BootImage_Erasing_50"},
+        {"stuck at a progress without digits", {{"faults", stuckWithoutDigits}},
+         "*** ERROR: The device made no erase progress in 0.7 seconds: BootImage_Erasing_xx"},
+        {"slow but moving", {{"erase_seconds", 1.5}, {"erase_steps", 6}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startDevice(scenario(c.scenario));
+        startForm(4, writeImage("C6600_2152.BIN", 2.152f, 0x66000001));
+        form->EraseStallTimeoutMs = 700;
+        // Without a limit the wait would never end: press "&Cancel" after a while to see the test fail.
+        int passes = 0;
+        sleeper->afterSleep = [&](int) {
+            if (++passes == 500)
+                form->ui->btnCancel->click();
+        };
+        run();
+        sleeper->afterSleep = nullptr;
+
+        EXPECT_THAT(memo(), Not(Contains(cancelLines.first())));
+        if (c.stallLine.isEmpty()) {
+            EXPECT_THAT(stored(), Contains("/bin/BootImage.bin"));
+            EXPECT_EQ(form->ErrorFlags, 0);
+            continue;
+        }
+        EXPECT_THAT(memo(), IsSupersetOf({c.stallLine, QString("*** ERROR: Unable to complete Firmware binary erase")}));
+        EXPECT_TRUE(stored().isEmpty());
+        EXPECT_EQ(form->ErrorFlags, efFlashing | efCommunication);
+        EXPECT_EQ(caption(), " Upload Status - ERROR! ");
+        EXPECT_EQ(form->ui->edRetryProgress->text(), "Failed");
+    }
+}
+
+// The device's own configuration cannot be converted then; that is a warning, not an exception.
+TEST_F(UploadRunTest, ADeviceConfigurationVersionThatIsNotANumberIsNotConverted)
+{
+    installRegisterMap(2100);
+    startDevice(scenario({{"config_version", "2,100"}}));
+    startForm(4, writeImage("C6600_2152.BIN", 2.152f, 0x66000001));
+    run();
+    EXPECT_THAT(memo(), Contains("Warning: Unable to upgrade configuration due to: C6600_Config_Current.crf: "
+                                 "The configuration version is not a valid version: 2,100"));
+    EXPECT_THAT(memo(), Not(Contains("Upgrading Current Configuration Restore to firmware 2.152")));
+    const QStringList lines = memo();
+    EXPECT_FALSE(std::any_of(lines.begin(), lines.end(), [](const QString& line) { return line.startsWith("Error: Due to: "); }));
+    EXPECT_THAT(stored(), Not(Contains("/config/C6600_Config_Upload.crf")));
+}
+
 TEST_F(UploadRunTest, AnIdentificationThatFailsUploadsNothing)
 {
     startDevice(scenario({{"sysinfo_text", "Model Name: C6600-G1\r\nModel CodeID: 66000001\r\n"}}));
@@ -949,14 +1095,24 @@ TEST_F(UploadRunTest, AnIdentificationThatFailsUploadsNothing)
 
 TEST_F(UploadRunTest, AnExceptionStillCleansUp)
 {
-    startDevice(scenario({{"sysinfo_text", "Model Name: C6600-G1\r\nM4 Firmware: 2.152\r\nModel CodeID: XYZ\r\n"}}));
+    startDevice(scenario());
     startForm(4, writeImage("C6600_2152.BIN", 2.152f, 0x66000001));
+    // The first sleep of the run is in the erase wait.
+    sleeper->afterSleep = [](int call) {
+        if (call == 1)
+            throw std::runtime_error("the clock stopped");
+    };
     run();
-    EXPECT_TRUE(memo().last().startsWith("Error: Due to: ")) << memo().last().toStdString();
+    EXPECT_EQ(memo().last(), "Error: Due to: the clock stopped");
     EXPECT_FALSE(form->ui->btnCancel->isEnabled());
     EXPECT_EQ(form->ui->btnBegin->text(), "&Begin");
     EXPECT_EQ(form->Progress(), 100);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(caption(), " Upload Status - ERROR! ");
+    EXPECT_EQ(form->ErrorFlags, efFlashing);
+    ASSERT_FALSE(installation.sound->played.isEmpty());
+    EXPECT_EQ(installation.sound->played.last(), "SystemHand");
+    EXPECT_TRUE(workFiles().isEmpty()) << workFiles().join(' ').toStdString();
 }
 
 TEST_F(UploadRunTest, CleanUpKeepsTheConfigurationCopiesOnlyWhenAsked)

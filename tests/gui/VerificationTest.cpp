@@ -476,11 +476,20 @@ TEST_F(VerificationTest, DetermineTargetFromOddSysInfoTexts)
         {"no code id line, console", "Model Name: C6600-G1\r\nM4 Firmware: 2.152\r\n", true, false, false,
          {"C6600-G1", "", "2.152", false}, header + "Error: Unable to determine target\n", 0},
         {"an empty file, console", "", true, false, false, {}, header + "Error: Unable to determine target\n", 0},
-        // Values keep inner control characters; what is logged shows them escaped.
+        // Values keep inner control characters; what is logged shows them escaped. A code id with
+        // one is not hexadecimal.
         {"control characters in values",
          "Model Name: C66\x1b[2J00-G1\a\r\nM4 Firmware:\x01 2.152 \x02\r\nModel CodeID: 6600\x1b" "0001\r\n", true,
-         true, true, {"C66\x1b[2J00-G1", "6600\x1b" "0001", "2.152", false},
-         header + "Model Name: C66\\x1b[2J00-G1\\x07\nM4 Firmware:\\x01 2.152 \\x02\nModel CodeID: 6600\\x1b0001\n\n", 0},
+         true, false, {"C66\x1b[2J00-G1", "6600\x1b" "0001", "2.152", false},
+         header + "Model Name: C66\\x1b[2J00-G1\\x07\nM4 Firmware:\\x01 2.152 \\x02\nModel CodeID: 6600\\x1b0001\n\n"
+                  "Error: The device reported a model code id that is not hexadecimal: 6600\\x1b0001\n",
+         0},
+        {"a code id that is not hexadecimal", "Model Name: C6600-G1\r\nM4 Firmware: 2.152\r\nModel CodeID: 6600ZZZ1\r\n",
+         false, false, false, {"C6600-G1", "6600ZZZ1", "2.152", false},
+         "*** ERROR: The device reported a model code id that is not hexadecimal: 6600ZZZ1", efCommunication},
+        {"a code id longer than 32 bits, console", "M4 Firmware: 2.152\r\nModel CodeID: 166000001\r\n", true, false,
+         false, {"", "166000001", "2.152", false},
+         header + "Error: The device reported a model code id that is not hexadecimal: 166000001\n", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

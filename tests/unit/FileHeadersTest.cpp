@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 TEST(ImageHeaderTest, ReadsVersionAndModelIdLittleEndian)
@@ -118,6 +120,47 @@ TEST(FileHeaderReadTest, ReadsTheStartOfAFileAndNamesTheFileInErrors)
     EXPECT_EQ(error, QStringLiteral("short.crf: The file is 10 bytes long, shorter than the 50-byte configuration header"));
     EXPECT_FALSE(ReadImageHeader(dir.filePath(QStringLiteral("missing.bin")), error));
     EXPECT_TRUE(error.startsWith(QStringLiteral("Unable to read missing.bin: "))) << error.toStdString();
+}
+
+// A version the run cannot work with is refused when the file is read, with the text it found.
+TEST(FileHeaderReadTest, RefusesVersionsThatAreNotVersions)
+{
+    QTemporaryDir dir;
+    const QString image = dir.filePath(QStringLiteral("fw.bin"));
+    const QString config = dir.filePath(QStringLiteral("cfg.crf"));
+    struct ImageCase {
+        float version;
+        const char* text;
+    };
+    const ImageCase imageCases[] = {
+        {std::numeric_limits<float>::quiet_NaN(), "nan"},
+        {std::numeric_limits<float>::infinity(), "inf"},
+        {-std::numeric_limits<float>::infinity(), "-inf"},
+        {3.0e6f, "3000000.000"},  // its version code does not fit an int
+    };
+    for (const ImageCase& c : imageCases) {
+        ASSERT_TRUE(fixtures::writeFile(image, fixtures::imageBytes(c.version, ModelIdC6600G1)));
+        QString error;
+        EXPECT_FALSE(ReadImageHeader(image, error)) << c.text;
+        EXPECT_EQ(error, QStringLiteral("fw.bin: The image version is not a valid version: ") + QLatin1String(c.text));
+    }
+    for (const QByteArray& text : {QByteArray("2,100"), QByteArray(), QByteArray("v2.1"), QByteArray("nan"),
+                                  QByteArray("inf"), QByteArray("1e39"), QByteArray("3e6")}) {
+        ASSERT_TRUE(fixtures::writeFile(config, fixtures::configBytes("C6600-G1", text)));
+        QString error;
+        EXPECT_FALSE(ReadConfigHeader(config, error)) << text.constData();
+        EXPECT_EQ(error, QStringLiteral("cfg.crf: The configuration version is not a valid version: ") +
+                             QString::fromLatin1(text));
+    }
+    // The edges that still are versions.
+    for (const QByteArray& text : {QByteArray("2000000"), QByteArray(" 2.152 "), QByteArray("-1.5"), QByteArray("0")}) {
+        ASSERT_TRUE(fixtures::writeFile(config, fixtures::configBytes("C6600-G1", text)));
+        QString error;
+        EXPECT_TRUE(ReadConfigHeader(config, error)) << error.toStdString();
+    }
+    ASSERT_TRUE(fixtures::writeFile(image, fixtures::imageBytes(-2.5f, ModelIdC6600G1)));
+    QString error;
+    EXPECT_TRUE(ReadImageHeader(image, error)) << error.toStdString();
 }
 
 // The simulator checks images with its own reader; both must agree on the layout.

@@ -19,7 +19,8 @@ TEST(WindowPlacementTest, StoredEdgesGiveABoundedRectangle)
     const QSize limit(16777215, 16777215);
     const Case cases[] = {
         {{40, 50, 840, 750}, QRect(40, 50, 800, 700)},
-        {{intMin, intMin, intMax, intMax}, QRect(intMin, intMin, 16777215, 16777215)},  // no overflow
+        {{intMin, intMin, intMax, intMax}, QRect(-16777215, -16777215, 16777215, 16777215)},  // no overflow
+        {{intMax - 10, 20, intMax, 620}, QRect(16777215, 20, 10, 600)},  // a position that a move could overflow
         {{300, 200, 100, 50}, QRect(300, 200, 0, 0)},                                    // edges the wrong way round
     };
     for (const Case& c : cases) {
