@@ -1,6 +1,10 @@
 #pragma once
 
 #include "MainFormContext.h"
+#include "models/ModelQueries.h"
+#include "network/DeviceIdentification.h"
+#include "network/FtpSession.h"
+#include "network/ImageChecks.h"
 #include "network/RunHost.h"
 #include "network/UploadJob.h"
 #include "platform/ini/IniFile.h"
@@ -68,13 +72,6 @@ public:
     // [Status] Complete of "Status.ini".
     void WriteStatusComplete(int value);
 
-    // ---- Model table queries (models/ModelQueries.cpp) ----
-    static QString GetModelDisplayName(int id);
-    static bool IsNetworkModel(int id, bool excludeDisplay);
-    static bool IsAdapterModel(int id);
-    // The model box's value as a model id; -1 when it holds none.
-    int SelectedModelId() const;
-
     // ---- Results log and run status (app/ResultsLog.cpp) ----
     void AddLog(const QString& text) override;
     // Empties the results memo; the next line is its first.
@@ -133,6 +130,8 @@ public:
     static QString StripModelPrefix(const QString& text);
 
     // ---- Model selection and presentation (app/ModelPresentation.cpp) ----
+    // The model box's value as a model id; -1 when it holds none.
+    int SelectedModelId() const;
     void cbCorvaneTypeChange();
     void ShowModelInstructions(const QString& defaultExtension, const QString& filter, bool networkReminder,
                                bool adapterReminder, const QString& instructionsFile);
@@ -192,15 +191,7 @@ public:
     // False when cancelled, and when the erasing entry stays the same for EraseStallTimeoutMs.
     bool EraseWait(FtpClient& client, bool alreadyErased, const QString& erasingPrefix, const QString& erasedMarker,
                    bool noWait, bool eraseOnly);
-    static QString FtpConnectFailText(int code);
     void LogConnectionState(FtpClient& client);
-    // "Transfer Time: 59.50 seconds", or in minutes from 60 seconds on.
-    static QString TransferTimeText(qint64 milliseconds);
-    // "10 minutes" for whole minutes, else seconds: "0.3 seconds".
-    static QString DurationText(qint64 milliseconds);
-    // Saves an FTP session log as "sessionLog.txt" in the process's current folder, in ISO-8859-1,
-    // readable by the user only. False when it could not be written.
-    static bool SaveSessionLog(const QString& sessionLog);
     // Idle timeouts of the FTP client: file uploads and after every transfer; downloads and
     // trigger uploads. Tests shorten them.
     int FtpIdleTimeoutMs = 60000;
@@ -214,26 +205,13 @@ public:
     // False, with an error line, when the device cannot be identified or its model code id is not
     // a 32-bit hexadecimal number.
     bool DetermineTarget(Target& target, const UploadJob& job);
-    static void ParseSysInfo(const QStringList& lines, Target& target);
     void btnVerifyClick();
     // The verification of the job's device, as "Verify" runs it and the upload run after the reset.
     void VerifyDevice(const UploadJob& job);
     void showSystemInformation(const QStringList& lines, const QString& address);
     void logSystemInformation(const QStringList& lines, const QString& address);
     void showVerificationFailure();
-    // The "M4 Firmware:" version of "SysInfo.txt" as three-decimal text, or as printed when it is
-    // no number.
-    static QString ReportedFirmwareVersion(const QStringList& lines);
     void showFirmwareMismatch(const QStringList& lines, const QString& address);
-    // The lines of a downloaded "SysInfo.txt": a byte-order mark selects the encoding, otherwise the
-    // locale's; CR LF, LF and a lone CR each end a line.
-    static QStringList SysInfoLines(const QByteArray& content);
-    // Text from a device or a file as it may be logged: every control character but the tab shown
-    // escaped ("\x1b"); applying it again changes nothing.
-    static QString PrintableText(const QString& text);
-    // The same for text of several lines: CR LF, LF and a lone CR become one line feed each, every
-    // other control character but the tab is shown escaped. AddLog passes every line through it.
-    static QString PrintableLines(const QString& text);
     // Limit of the connect, greeting and login of the client that reads "SysInfo.txt" (the FTP
     // client's default). Tests shorten it.
     int SysInfoConnectTimeoutMs = 30000;
@@ -246,23 +224,8 @@ public:
     // ---- Image and configuration checks (network/ImageChecks.cpp) ----
     bool CheckFirmwareModel(Target& target, ImageHeader header);
     bool CheckConfigurationModel(Target& target, ConfigHeader header);
-    static int VersionCode(float version);
-    static double VersionToFloat(const QString& text);
     bool RegistersLibraryExists(float version) const;
     bool NeedsRestoreAfterInstall(int flagsVersionA, int flagsVersionB, float version);
-    // Three decimals and "." whatever the locale: 2.152f gives "2.152".
-    static QString FormatVersion(float version);
-    // Target.ModelCodeID read as a signed 32-bit hexadecimal number ("FFFFFFFF" gives -1); throws
-    // std::invalid_argument when it is not one.
-    static int DeviceModelId(const Target& target);
-    // The same reading of a model code id text; empty when it is not such a number.
-    static std::optional<int> ParseModelCodeId(const QString& digits);
-    // The version rules of the configuration carry-over. The decimal thresholds compare the float
-    // widened to double with a double constant; the others compare version codes.
-    static bool IsConvertibleConfigVersion(float version);                  // above 1.235
-    static bool IsLegacyConfigCode(int versionCode);                        // below 1236
-    static bool IsFirmwareV2Code(int versionCode);                          // 2000 or more
-    static bool NeedsLongResetWait(float newFirmware, float currentConfig);  // above 2.201, below 2.202
 
     // ---- Protocol-map and logic builds (network/ToolBuilds.cpp) ----
     bool LocateTabulon();

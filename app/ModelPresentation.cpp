@@ -402,3 +402,10 @@ int TMainForm::FtpPortValue() const
     const int port = ui->edtFTPPort->text().trimmed().toInt(&isNumber);
     return isNumber ? port : 21;
 }
+
+int TMainForm::SelectedModelId() const
+{
+    bool ok = false;
+    const int id = ComboValue(ui->cbCorvaneType).trimmed().toInt(&ok);
+    return ok ? id : -1;
+}

@@ -14,9 +14,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QString error;
     if (const std::optional<ImageHeader> image = ParseImageHeader(bytes, error)) {
         FUZZ_CHECK(size >= static_cast<size_t>(ImageHeader::Size));
-        FUZZ_CHECK(!TMainForm::FormatVersion(image->Version).isEmpty());
+        FUZZ_CHECK(!FormatVersion(image->Version).isEmpty());
         try {
-            TMainForm::VersionCode(image->Version);
+            VersionCode(image->Version);
         } catch (const std::invalid_argument&) {
             // no version code for infinities, NaN and huge values
         }
@@ -28,9 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (const std::optional<ConfigHeader> config = ParseConfigHeader(bytes, error)) {
         FUZZ_CHECK(config->ModelText.size() < 20 && !config->ModelText.contains('\0'));
         FUZZ_CHECK(config->VersionText.size() < 21 && !config->VersionText.contains('\0'));
-        FUZZ_CHECK(HasOnlyPrintable(TMainForm::PrintableText(QString::fromLocal8Bit(config->ModelText)), false));
+        FUZZ_CHECK(HasOnlyPrintable(PrintableText(QString::fromLocal8Bit(config->ModelText)), false));
         try {
-            TMainForm::VersionToFloat(QString::fromLocal8Bit(config->VersionText));
+            VersionToFloat(QString::fromLocal8Bit(config->VersionText));
         } catch (const std::invalid_argument&) {
         }
     } else {

@@ -18,29 +18,29 @@ bool trimmed(const QString& value)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const QStringList lines = TMainForm::SysInfoLines(FuzzBytes(data, size));
+    const QStringList lines = SysInfoLines(FuzzBytes(data, size));
     for (const QString& line : lines)
         FUZZ_CHECK(!line.contains(QLatin1Char('\r')) && !line.contains(QLatin1Char('\n')));
 
     Target target;
-    TMainForm::ParseSysInfo(lines, target);
+    ParseSysInfo(lines, target);
     for (const QString* value : {&target.ModelName, &target.FirmwareVersion, &target.ModelCodeID}) {
         FUZZ_CHECK(trimmed(*value));
-        const QString printable = TMainForm::PrintableText(*value);
+        const QString printable = PrintableText(*value);
         FUZZ_CHECK(HasOnlyPrintable(printable, false));
-        FUZZ_CHECK(TMainForm::PrintableText(printable) == printable);
+        FUZZ_CHECK(PrintableText(printable) == printable);
     }
-    const QString logged = TMainForm::PrintableLines(lines.join(QLatin1Char('\n')));
+    const QString logged = PrintableLines(lines.join(QLatin1Char('\n')));
     FUZZ_CHECK(HasOnlyPrintable(logged, true));
     FUZZ_CHECK(logged.count(QLatin1Char('\n')) == std::max<qsizetype>(lines.size() - 1, 0));
 
     try {
-        TMainForm::DeviceModelId(target);
+        DeviceModelId(target);
     } catch (const std::invalid_argument&) {
         // a code that is no 32-bit hexadecimal number is refused this way
     }
     try {
-        TMainForm::VersionToFloat(target.FirmwareVersion);
+        VersionToFloat(target.FirmwareVersion);
     } catch (const std::invalid_argument&) {
     }
     return 0;

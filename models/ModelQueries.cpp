@@ -1,8 +1,6 @@
-#include "FrmMain.h"
+#include "models/ModelQueries.h"
 
-#include "app/ComboValues.h"
 #include "models/DeviceTypes.h"
-#include "ui_FrmMain.h"
 
 namespace {
 
@@ -15,13 +13,13 @@ const DeviceTypes* rowOf(int id)
 
 } // namespace
 
-QString TMainForm::GetModelDisplayName(int id)
+QString GetModelDisplayName(int id)
 {
     const DeviceTypes* row = rowOf(id);
     return row ? row->DisplayName : QStringLiteral("Unknown");
 }
 
-bool TMainForm::IsNetworkModel(int id, bool excludeDisplay)
+bool IsNetworkModel(int id, bool excludeDisplay)
 {
     const DeviceTypes* row = rowOf(id);
     if (!row || (excludeDisplay && id == ModelQkDisplay))
@@ -29,15 +27,8 @@ bool TMainForm::IsNetworkModel(int id, bool excludeDisplay)
     return row->IsNetwork;
 }
 
-bool TMainForm::IsAdapterModel(int id)
+bool IsAdapterModel(int id)
 {
     const DeviceTypes* row = rowOf(id);
     return row && row->IsAdapter;
-}
-
-int TMainForm::SelectedModelId() const
-{
-    bool ok = false;
-    const int id = ComboValue(ui->cbCorvaneType).trimmed().toInt(&ok);
-    return ok ? id : -1;
 }

@@ -1,6 +1,8 @@
-#include "FrmMain.h"
+#include "network/DeviceIdentification.h"
 
+#include "network/ImageChecks.h"
 #include "network/Target.h"
+#include "platform/registers/VersionText.h"
 
 #include <QStringDecoder>
 
@@ -42,7 +44,7 @@ void appendPrintable(QString& printable, QChar c)
 
 } // namespace
 
-void TMainForm::ParseSysInfo(const QStringList& lines, Target& target)
+void ParseSysInfo(const QStringList& lines, Target& target)
 {
     for (const QString& line : lines) {
         for (const SysInfoLabel& label : sysInfoLabels) {
@@ -53,7 +55,7 @@ void TMainForm::ParseSysInfo(const QStringList& lines, Target& target)
     target.IsG1 = false;
 }
 
-QStringList TMainForm::SysInfoLines(const QByteArray& content)
+QStringList SysInfoLines(const QByteArray& content)
 {
     const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(content);
     QStringDecoder decoder(marked.value_or(QStringConverter::System));
@@ -75,7 +77,7 @@ QStringList TMainForm::SysInfoLines(const QByteArray& content)
     return lines;
 }
 
-QString TMainForm::PrintableText(const QString& text)
+QString PrintableText(const QString& text)
 {
     QString printable;
     printable.reserve(text.size());
@@ -84,7 +86,7 @@ QString TMainForm::PrintableText(const QString& text)
     return printable;
 }
 
-QString TMainForm::PrintableLines(const QString& text)
+QString PrintableLines(const QString& text)
 {
     QString printable;
     printable.reserve(text.size());
@@ -99,4 +101,15 @@ QString TMainForm::PrintableLines(const QString& text)
         }
     }
     return printable;
+}
+
+QString ReportedFirmwareVersion(const QStringList& lines)
+{
+    Target target;
+    ParseSysInfo(lines, target);
+    const QByteArray text = target.FirmwareVersion.toUtf8();
+    const std::optional<double> version = VersionText::Parse(std::string_view(text.constData(), text.size()));
+    if (!version)
+        return PrintableText(target.FirmwareVersion);
+    return FormatVersion(static_cast<float>(*version));
 }

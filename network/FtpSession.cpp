@@ -1,5 +1,6 @@
-#include "FrmMain.h"
+#include "network/FtpSession.h"
 
+#include "FrmMain.h"
 #include "network/Pd_ftp_progress.h"
 #include "network/UploadJob.h"
 #include "platform/ftp/FtpClient.h"
@@ -195,37 +196,37 @@ bool TMainForm::EraseWait(FtpClient& client, bool alreadyErased, const QString& 
     return result;
 }
 
-QString TMainForm::DurationText(qint64 milliseconds)
+QString DurationText(qint64 milliseconds)
 {
     if (milliseconds >= 60000 && milliseconds % 60000 == 0)
         return QString::number(milliseconds / 60000) + QStringLiteral(" minutes");
     return QString::number(static_cast<double>(milliseconds) / 1000.0, 'g', 6) + QStringLiteral(" seconds");
 }
 
-QString TMainForm::FtpConnectFailText(int code)
+QString FtpConnectFailText(int code)
 {
     switch (code) {
-    case 1:
+    case FtpClient::cfEmptyHostname:
         return QStringLiteral("Empty hostname");
-    case 2:
+    case FtpClient::cfDnsLookupFailed:
         return QStringLiteral("DNS lookup failed");
-    case 3:
+    case FtpClient::cfDnsTimeout:
         return QStringLiteral("DNS timeout");
-    case 4:
+    case FtpClient::cfAborted:
         return QStringLiteral("Aborted by application");
-    case 5:
+    case FtpClient::cfInternalFailure:
         return QStringLiteral("Internal failure");
-    case 6:
+    case FtpClient::cfConnectTimedOut:
         return QStringLiteral("Connect Timed Out");
-    case 7:
+    case FtpClient::cfConnectRejected:
         return QStringLiteral("Connect Rejected");
-    case 200:
+    case FtpClient::cfNoGreeting:
         return QStringLiteral("Connected, but failed to receive greeting");
-    case 201:
+    case FtpClient::cfAuthFailed:
         return QStringLiteral("Failed to do AUTH");
-    case 300:
+    case FtpClient::cfAsyncInProgress:
         return QStringLiteral("asynch op in progress");
-    case 301:
+    case FtpClient::cfLoginFailure:
         return QStringLiteral("Login failure");
     default:
         return QStringLiteral("Error Code: ") + QString::number(code);
@@ -238,7 +239,7 @@ void TMainForm::LogConnectionState(FtpClient& client)
                                 : QStringLiteral("     Corvane: Not Connected"));
 }
 
-QString TMainForm::TransferTimeText(qint64 milliseconds)
+QString TransferTimeText(qint64 milliseconds)
 {
     const float seconds = static_cast<float>(milliseconds) / 1000.0f;
     if (seconds < 60)
@@ -246,7 +247,7 @@ QString TMainForm::TransferTimeText(qint64 milliseconds)
     return QStringLiteral("Transfer Time: ") + QString::number(seconds / 60, 'f', 2) + QStringLiteral(" minutes");
 }
 
-bool TMainForm::SaveSessionLog(const QString& sessionLog)
+bool SaveSessionLog(const QString& sessionLog)
 {
     const QByteArray bytes = QStringEncoder(QStringConverter::Latin1).encode(sessionLog);
     const int fd = ::open("sessionLog.txt", O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);

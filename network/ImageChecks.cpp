@@ -1,5 +1,6 @@
-#include "FrmMain.h"
+#include "network/ImageChecks.h"
 
+#include "FrmMain.h"
 #include "network/FileHeaders.h"
 #include "network/Target.h"
 #include "platform/registers/ConfigRegisters.h"
@@ -101,7 +102,7 @@ bool TMainForm::CheckConfigurationModel(Target& target, ConfigHeader header)
     return match;
 }
 
-int TMainForm::VersionCode(float version)
+int VersionCode(float version)
 {
     const std::optional<int> code = VersionText::Code(version);
     if (!code)
@@ -111,7 +112,7 @@ int TMainForm::VersionCode(float version)
 
 // Parses with "." as decimal mark and leaves every process-wide setting alone: the version texts
 // this program writes are formatted locale-independently (FormatVersion).
-double TMainForm::VersionToFloat(const QString& text)
+double VersionToFloat(const QString& text)
 {
     const QByteArray bytes = text.toUtf8();
     const std::optional<double> version = VersionText::Parse(std::string_view(bytes.constData(), bytes.size()));
@@ -132,12 +133,12 @@ bool TMainForm::NeedsRestoreAfterInstall(int flagsVersionA, int flagsVersionB, f
     return flagsVersionA != flagsVersionB || IsLegacyConfigCode(code);
 }
 
-QString TMainForm::FormatVersion(float version)
+QString FormatVersion(float version)
 {
     return QString::fromStdString(VersionText::Format(version));
 }
 
-std::optional<int> TMainForm::ParseModelCodeId(const QString& digits)
+std::optional<int> ParseModelCodeId(const QString& digits)
 {
     const QByteArray text = digits.toLatin1();
     unsigned long long value = 0;
@@ -148,7 +149,7 @@ std::optional<int> TMainForm::ParseModelCodeId(const QString& digits)
     return static_cast<int>(static_cast<uint32_t>(value));
 }
 
-int TMainForm::DeviceModelId(const Target& target)
+int DeviceModelId(const Target& target)
 {
     const std::optional<int> id = ParseModelCodeId(target.ModelCodeID);
     if (!id) {
@@ -158,22 +159,22 @@ int TMainForm::DeviceModelId(const Target& target)
     return *id;
 }
 
-bool TMainForm::IsConvertibleConfigVersion(float version)
+bool IsConvertibleConfigVersion(float version)
 {
     return static_cast<double>(version) > ConvertibleConfigAbove;
 }
 
-bool TMainForm::IsLegacyConfigCode(int versionCode)
+bool IsLegacyConfigCode(int versionCode)
 {
     return versionCode < LegacyConfigCodeBelow;
 }
 
-bool TMainForm::IsFirmwareV2Code(int versionCode)
+bool IsFirmwareV2Code(int versionCode)
 {
     return versionCode >= FirmwareV2CodeFrom;
 }
 
-bool TMainForm::NeedsLongResetWait(float newFirmware, float currentConfig)
+bool NeedsLongResetWait(float newFirmware, float currentConfig)
 {
     return static_cast<double>(newFirmware) > LongResetFirmwareAbove &&
            static_cast<double>(currentConfig) < LongResetConfigBelow;

@@ -55,7 +55,7 @@ void UploadRun::waitForResetAndVerify()
     form.UserVerify = false;
     // The device must run the image it was sent, not merely answer.
     if (plan.Kind == ikFirmware)
-        form.ExpectedFirmwareVersion = TMainForm::FormatVersion(NewFirmwareVersion);
+        form.ExpectedFirmwareVersion = FormatVersion(NewFirmwareVersion);
     form.VerifyDevice(job);
     if (plan.Kind == ikFirmware && restoreAfterInstall) {
         RunOk = form.VerifyPassed;
@@ -134,7 +134,7 @@ void UploadRun::saveBesideFirmware(const QString& source, const QString& baseNam
 {
     const QString firmwareFile = job.file;
     const QString stem = firmwareFile.left(firmwareFile.lastIndexOf(QLatin1Char('/')) + 1) + baseName +
-                         QLatin1Char('_') + QString::number(TMainForm::VersionCode(NewFirmwareVersion));
+                         QLatin1Char('_') + QString::number(VersionCode(NewFirmwareVersion));
     form.AddLog(QString());
     form.AddLog(QStringLiteral("*** VERIFICATION WARNING: Unabled to upload old configuration"));
     form.AddLog(QString());

@@ -178,17 +178,17 @@ void UploadRun::checkFirmware()
 
 void UploadRun::checkSelectedModelAcceptsDevice()
 {
-    RunOk = acceptsDevice(modelId, TMainForm::DeviceModelId(target));
+    RunOk = acceptsDevice(modelId, DeviceModelId(target));
     if (RunOk)
         return;
-    const QString deviceName = TMainForm::PrintableText(target.ModelName);
+    const QString deviceName = PrintableText(target.ModelName);
     if (job.showExtraDetails) {
-        form.AddLog(QStringLiteral("Device ID:   0x") + TMainForm::PrintableText(target.ModelCodeID));
+        form.AddLog(QStringLiteral("Device ID:   0x") + PrintableText(target.ModelCodeID));
         form.AddLog(QStringLiteral("Device Name: ") + deviceName);
         form.AddLog(QString());
     }
     form.ReportError(QStringLiteral("File not supported by Selected Model"), QString());
-    form.AddLog(QStringLiteral("           Selected Model ") + TMainForm::GetModelDisplayName(modelId) +
+    form.AddLog(QStringLiteral("           Selected Model ") + GetModelDisplayName(modelId) +
                 QStringLiteral(" does not support uploading files to target Model ") + deviceName);
     form.AddLog(QStringLiteral("           Change Selected Model to Target Model and try again."));
 }
@@ -200,7 +200,7 @@ void UploadRun::connect()
         return;
     form.ReportError(QStringLiteral("Unable to Connect. Please verify proper IP Address and security.\r\n"
                                     "*** Connection Error: ") +
-                         TMainForm::FtpConnectFailText(client.ConnectFailReason()),
+                         FtpConnectFailText(client.ConnectFailReason()),
                      lastError());
 }
 
@@ -285,13 +285,13 @@ bool UploadRun::upgradeDeviceConfiguration()
         return false;
     }
     const float newVersion = NewFirmwareVersion;
-    const float currentVersion = static_cast<float>(TMainForm::VersionToFloat(QString::fromLocal8Bit(header->VersionText)));
-    const QString newText = TMainForm::FormatVersion(newVersion);
-    const QString currentText = TMainForm::FormatVersion(currentVersion);
+    const float currentVersion = static_cast<float>(VersionToFloat(QString::fromLocal8Bit(header->VersionText)));
+    const QString newText = FormatVersion(newVersion);
+    const QString currentText = FormatVersion(currentVersion);
     const int currentFlags = flagsVersion(currentText);
     const int newFlags = flagsVersion(newText);
 
-    if (!TMainForm::IsConvertibleConfigVersion(newVersion))
+    if (!IsConvertibleConfigVersion(newVersion))
         return false;
     if (!(newVersion > currentVersion)) {
         if (newVersion != currentVersion)
@@ -301,7 +301,7 @@ bool UploadRun::upgradeDeviceConfiguration()
     form.AddLog(QStringLiteral("Upgrading Current Configuration Restore to firmware ") + newText);
     if (form.NeedsRestoreAfterInstall(currentFlags, newFlags, newVersion))
         form.RestoreConfigAfterInstall = true;
-    form.LegacyConfigFirmware = TMainForm::IsLegacyConfigCode(TMainForm::VersionCode(currentVersion));
+    form.LegacyConfigFirmware = IsLegacyConfigCode(VersionCode(currentVersion));
     // The firmware goes up all the same; the device's own configuration is then kept for the user.
     if (!form.RegistersLibraryExists(currentVersion)) {
         logUnsupportedVersion(currentText);
@@ -313,7 +313,7 @@ bool UploadRun::upgradeDeviceConfiguration()
         return false;
     }
     configurationConverted = true;
-    if (TMainForm::NeedsLongResetWait(newVersion, currentVersion))
+    if (NeedsLongResetWait(newVersion, currentVersion))
         ResetWaitFactor = 2;
     return eraseRemoteFile(ConfigUploadName, ConfigUploadName + QStringLiteral(".crf"),
                            QStringLiteral("Erasing existing Uploaded Configuration Restore binary"),
@@ -326,10 +326,10 @@ void UploadRun::keepUnconvertibleOriginal(const QString& versionText, float curr
 {
     form.AddLog(QStringLiteral("Warning: Unable to upgrade configuration."));
     if (std::isfinite(currentVersion) && VersionText::Thousandths(currentVersion))
-        form.AddLog(QStringLiteral("         Configuration version ") + TMainForm::FormatVersion(currentVersion) +
+        form.AddLog(QStringLiteral("         Configuration version ") + FormatVersion(currentVersion) +
                     QStringLiteral(" is newer than firmware ") + newText + QLatin1Char('.'));
     else
-        form.AddLog(QStringLiteral("         Configuration version ") + TMainForm::PrintableText(versionText) +
+        form.AddLog(QStringLiteral("         Configuration version ") + PrintableText(versionText) +
                     QStringLiteral(" cannot be compared with firmware ") + newText + QLatin1Char('.'));
     originalUnconverted = true;
 }
@@ -343,7 +343,7 @@ void UploadRun::convertChosenConfiguration()
         form.ReportError(QStringLiteral("Unable to read the configuration file: ") + error, QString());
         return;
     }
-    const float fileVersion = static_cast<float>(TMainForm::VersionToFloat(QString::fromLocal8Bit(chosen->VersionText)));
+    const float fileVersion = static_cast<float>(VersionToFloat(QString::fromLocal8Bit(chosen->VersionText)));
 
     ConfigConverted = client.ChangeRemoteDir(QStringLiteral("config"));
     if (!ConfigConverted) {
@@ -359,7 +359,7 @@ void UploadRun::convertChosenConfiguration()
     }
     if (!ConfigConverted && form.NeedsRestoreAfterInstall(-1, -1, fileVersion)) {
         form.RestoreConfigAfterInstall = true;
-        form.LegacyConfigFirmware = TMainForm::IsLegacyConfigCode(TMainForm::VersionCode(fileVersion));
+        form.LegacyConfigFirmware = IsLegacyConfigCode(VersionCode(fileVersion));
     }
 }
 
@@ -373,17 +373,17 @@ bool UploadRun::convertChosenForDevice(const QString& chosenFile, float fileVers
         form.AddLog(QStringLiteral("Warning: Unable to upgrade configuration due to: ") + error);
         return false;
     }
-    const float deviceVersion = static_cast<float>(TMainForm::VersionToFloat(QString::fromLocal8Bit(device->VersionText)));
-    if (!TMainForm::IsConvertibleConfigVersion(deviceVersion) || !(deviceVersion > fileVersion))
+    const float deviceVersion = static_cast<float>(VersionToFloat(QString::fromLocal8Bit(device->VersionText)));
+    if (!IsConvertibleConfigVersion(deviceVersion) || !(deviceVersion > fileVersion))
         return false;
-    const QString deviceText = TMainForm::FormatVersion(deviceVersion);
+    const QString deviceText = FormatVersion(deviceVersion);
     form.AddLog(QStringLiteral("Upgrading Current Configuration Restore to firmware ") + deviceText);
     if (form.NeedsRestoreAfterInstall(-1, -1, deviceVersion)) {
         form.RestoreConfigAfterInstall = true;
-        form.LegacyConfigFirmware = TMainForm::IsLegacyConfigCode(TMainForm::VersionCode(deviceVersion));
+        form.LegacyConfigFirmware = IsLegacyConfigCode(VersionCode(deviceVersion));
     }
     if (!form.RegistersLibraryExists(fileVersion)) {
-        logUnsupportedVersion(TMainForm::FormatVersion(fileVersion));
+        logUnsupportedVersion(FormatVersion(fileVersion));
         return false;
     }
     return convertConfiguration(chosenFile, configUploadCopy(), deviceText, RestoreFileErrorBufferSize);

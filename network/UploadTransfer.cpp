@@ -97,7 +97,7 @@ bool UploadRun::uploadCompanion(const QString& what, const QString& base, const 
     form.AddLog(listing.contains(base + QStringLiteral("_Valid")) ? validLine : warningLine);
     if (job.showExtraDetails) {
         form.AddLog(QStringLiteral("*** Results:"));
-        form.AddLog(TMainForm::PrintableLines(listing));
+        form.AddLog(PrintableLines(listing));
     }
     return true;
 }
@@ -182,7 +182,7 @@ void UploadRun::confirmOptionsAndReset()
         if (job.showOptionDetails) {
             form.AddLog(QStringLiteral("*** Options: ") + expected);
             form.AddLog(QStringLiteral("*** Results:"));
-            form.AddLog(TMainForm::PrintableLines(listing));
+            form.AddLog(PrintableLines(listing));
         }
         if (job.consoleMode)
             form.AddLog(QString());
@@ -203,7 +203,7 @@ void UploadRun::confirmOptionsAndReset()
 void UploadRun::disconnect()
 {
     if (job.showExtraDetails)
-        form.SaveSessionLog(client.SessionLog());
+        SaveSessionLog(client.SessionLog());
     client.Disconnect();
     form.AddLog(QStringLiteral("Disconnected"));
     if (cancelled()) {

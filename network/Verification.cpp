@@ -19,7 +19,7 @@ const QString rule = QString(34, QLatin1Char('='));
 // The lines of "SysInfo.txt" as one log text, control characters removed.
 QString printableLines(const QStringList& lines)
 {
-    return TMainForm::PrintableLines(lines.join(QLatin1Char('\n')));
+    return PrintableLines(lines.join(QLatin1Char('\n')));
 }
 
 } // namespace
@@ -193,17 +193,6 @@ void TMainForm::logSystemInformation(const QStringList& lines, const QString& ad
     AddLog(QString());
     AddLog(printableLines(lines).trimmed());
     AddLog(rule);
-}
-
-QString TMainForm::ReportedFirmwareVersion(const QStringList& lines)
-{
-    Target target;
-    ParseSysInfo(lines, target);
-    const QByteArray text = target.FirmwareVersion.toUtf8();
-    const std::optional<double> version = VersionText::Parse(std::string_view(text.constData(), text.size()));
-    if (!version)
-        return PrintableText(target.FirmwareVersion);
-    return FormatVersion(static_cast<float>(*version));
 }
 
 // The device answers but runs another firmware than the image it was sent: it did not install it.

@@ -386,7 +386,7 @@ TEST_F(FtpSessionTest, ConnectFailuresGiveTheReasonText)
             device->Stop();
         form->ClearResultsLog();
         EXPECT_FALSE(form->ConnectFtp(client, form->JobFromControls()));
-        EXPECT_EQ(TMainForm::FtpConnectFailText(client.ConnectFailReason()), QString::fromLatin1(c.text));
+        EXPECT_EQ(FtpConnectFailText(client.ConnectFailReason()), QString::fromLatin1(c.text));
         EXPECT_EQ(memoLines(), QStringList()) << "the caller reports a failed connect";
         EXPECT_THAT(client.LastErrorText().toStdString(), Not(HasSubstr(password.toStdString())));
     }
@@ -530,7 +530,7 @@ TEST_F(FtpSessionTest, TheSessionLogHidesThePassword)
     QTemporaryDir folder;
     const QString previous = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(folder.path()));
-    EXPECT_TRUE(TMainForm::SaveSessionLog(log));
+    EXPECT_TRUE(SaveSessionLog(log));
     QDir::setCurrent(previous);
     QFile saved(folder.filePath(QStringLiteral("sessionLog.txt")));
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));

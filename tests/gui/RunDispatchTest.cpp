@@ -40,8 +40,8 @@ TEST_F(RunDispatchTest, EveryModelReachesItsFamilyWorkflow)
         selectModel(id);
         form->ran.clear();
         form->btnBeginClick(form->ui->btnBegin);
-        const QString expected = TMainForm::IsNetworkModel(id, false) ? "network"
-                                 : TMainForm::IsAdapterModel(id)      ? "adapter"
+        const QString expected = IsNetworkModel(id, false) ? "network"
+                                 : IsAdapterModel(id)      ? "adapter"
                                                                       : "run-file";
         EXPECT_EQ(form->ran, QStringList{expected}) << id;
     }

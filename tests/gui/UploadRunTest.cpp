@@ -565,7 +565,7 @@ TEST_F(UploadRunTest, AFirmwareTheDeviceDidNotInstallFailsTheVerification)
         startForm(4, writeImage("C6600_fw.BIN", c.image, 0x66000001));
         run();
         const QString warning = QString("*** WARNING: The device reports firmware %1, the uploaded image is %2")
-                                    .arg(c.deviceFirmware, TMainForm::FormatVersion(c.image));
+                                    .arg(c.deviceFirmware, FormatVersion(c.image));
         EXPECT_EQ(memo().contains(warning), !c.verified) << memo().join('\n').toStdString();
         EXPECT_EQ(memo().contains("Firmware flash complete - verify version above"), c.verified);
         EXPECT_EQ(caption(), c.verified ? " Upload Status - Done " : " Upload Status - Done / Verification - FAILED! ");

@@ -35,7 +35,7 @@ TEST(FtpConnectFailText, NamesEveryReason)
         {-1, "Error Code: -1"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(TMainForm::FtpConnectFailText(c.code), QString::fromLatin1(c.text)) << c.code;
+        EXPECT_EQ(FtpConnectFailText(c.code), QString::fromLatin1(c.text)) << c.code;
     }
 }
 
@@ -53,7 +53,7 @@ TEST(TransferTimeText, SecondsBelowAMinuteThenMinutes)
         {3600000, "Transfer Time: 60.00 minutes"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(TMainForm::TransferTimeText(c.milliseconds), QString::fromLatin1(c.text)) << c.milliseconds;
+        EXPECT_EQ(TransferTimeText(c.milliseconds), QString::fromLatin1(c.text)) << c.milliseconds;
     }
 }
 
@@ -63,7 +63,7 @@ TEST(TransferTimeText, KeepsThePointInACommaLocale)
     const std::string savedNumeric = std::setlocale(LC_NUMERIC, nullptr);
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     std::setlocale(LC_NUMERIC, "de_DE.UTF-8");  // may be missing; the Qt default covers the rest
-    EXPECT_EQ(TMainForm::TransferTimeText(59500), QStringLiteral("Transfer Time: 59.50 seconds"));
+    EXPECT_EQ(TransferTimeText(59500), QStringLiteral("Transfer Time: 59.50 seconds"));
     std::setlocale(LC_NUMERIC, savedNumeric.c_str());
     QLocale::setDefault(saved);
 }
@@ -92,7 +92,7 @@ protected:
 
 TEST_F(SessionLogFile, IsReadableByTheUserOnlyAndLatin1)
 {
-    ASSERT_TRUE(TMainForm::SaveSessionLog(QStringLiteral("USER admin\r\nPASS ****\r\n250 caf\u00e9\r\n")));
+    ASSERT_TRUE(SaveSessionLog(QStringLiteral("USER admin\r\nPASS ****\r\n250 caf\u00e9\r\n")));
     EXPECT_EQ(mode(), 0600u);
     QFile file(QStringLiteral("sessionLog.txt"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -107,7 +107,7 @@ TEST_F(SessionLogFile, NarrowsAnOlderFileAndReplacesIt)
     older.close();
     ASSERT_EQ(::chmod("sessionLog.txt", 0644), 0);
 
-    ASSERT_TRUE(TMainForm::SaveSessionLog(QStringLiteral("new\r\n")));
+    ASSERT_TRUE(SaveSessionLog(QStringLiteral("new\r\n")));
     EXPECT_EQ(mode(), 0600u);
     ASSERT_TRUE(older.open(QIODevice::ReadOnly));
     EXPECT_EQ(older.readAll(), QByteArray("new\r\n"));
@@ -117,7 +117,7 @@ TEST_F(SessionLogFile, DoesNotFollowALink)
 {
     const QString target = folder.filePath(QStringLiteral("elsewhere.txt"));
     ASSERT_TRUE(QFile::link(target, QStringLiteral("sessionLog.txt")));
-    EXPECT_FALSE(TMainForm::SaveSessionLog(QStringLiteral("x")));
+    EXPECT_FALSE(SaveSessionLog(QStringLiteral("x")));
     EXPECT_FALSE(QFile::exists(target));
 }
 

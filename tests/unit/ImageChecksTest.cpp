@@ -79,7 +79,7 @@ TEST_F(ImageChecksTest, FirmwareImageAgainstDevice)
             EXPECT_TRUE(installation.sound->played.isEmpty()) << label;
         } else {
             EXPECT_EQ(logLines(), QStringList({"*** ERROR: Firmware Binary is not supported on device",
-                                               "           Target Model " + TMainForm::PrintableText(c.modelName) +
+                                               "           Target Model " + PrintableText(c.modelName) +
                                                    " does not support uploading binaries from " + c.fromName}))
                 << label;
             EXPECT_EQ(form->ErrorFlags, efCommunication) << label;
@@ -152,11 +152,11 @@ TEST_F(ImageChecksTest, DeviceModelIdIsSigned32BitHexadecimal)
     };
     for (const Case& c : {Case{"66000001", ModelIdC6600G1}, Case{"68000002", ModelIdC6800G2}, Case{"FFFFFFFF", -1},
                           Case{"ffffffff", -1}, Case{"80000000", INT32_MIN}, Case{"0", 0}, Case{"000066000100", ModelIdDisplayG1}}) {
-        EXPECT_EQ(TMainForm::DeviceModelId(Target{{}, c.codeId, {}, false}), c.id) << c.codeId.toStdString();
+        EXPECT_EQ(DeviceModelId(Target{{}, c.codeId, {}, false}), c.id) << c.codeId.toStdString();
     }
     for (const char* text : {"", "6600000G", "100000000", " 66000001", "66000001 ", "-1", "0x66000001", "+1"}) {
         const Target target{{}, QLatin1String(text), {}, false};
-        EXPECT_THROW(TMainForm::DeviceModelId(target), std::invalid_argument) << text;
+        EXPECT_THROW(DeviceModelId(target), std::invalid_argument) << text;
     }
     // The check does not catch it: the run's clean-up does.
     Target target{QStringLiteral("C6600-G1"), QStringLiteral("zz\x1b"), QStringLiteral("2.152"), false};

@@ -85,8 +85,8 @@ TEST(ModelPresentationTableTest, EveryModelHasItsRow)
 TEST(ModelPresentationTableTest, ReminderKindFollowsTheModelsFamily)
 {
     for (int id = 0; id < DeviceCount; ++id) {
-        const ReminderKind expected = TMainForm::IsNetworkModel(id, false) ? ReminderKind::Network
-                                      : TMainForm::IsAdapterModel(id)     ? ReminderKind::Adapter
+        const ReminderKind expected = IsNetworkModel(id, false) ? ReminderKind::Network
+                                      : IsAdapterModel(id)     ? ReminderKind::Adapter
                                                                           : ReminderKind::RunFile;
         EXPECT_EQ(FindModelPresentation(id)->reminder, expected) << id;
     }

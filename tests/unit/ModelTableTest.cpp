@@ -30,10 +30,10 @@ TEST(ModelTableTest, QueriesByModelId)
         {-1, "Unknown", false, false, false},          {32767, "Unknown", false, false, false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(TMainForm::GetModelDisplayName(c.id), QLatin1String(c.displayName)) << c.id;
-        EXPECT_EQ(TMainForm::IsNetworkModel(c.id, false), c.network) << c.id;
-        EXPECT_EQ(TMainForm::IsNetworkModel(c.id, true), c.networkWithoutDisplay) << c.id;
-        EXPECT_EQ(TMainForm::IsAdapterModel(c.id), c.adapter) << c.id;
+        EXPECT_EQ(GetModelDisplayName(c.id), QLatin1String(c.displayName)) << c.id;
+        EXPECT_EQ(IsNetworkModel(c.id, false), c.network) << c.id;
+        EXPECT_EQ(IsNetworkModel(c.id, true), c.networkWithoutDisplay) << c.id;
+        EXPECT_EQ(IsAdapterModel(c.id), c.adapter) << c.id;
     }
 }
 

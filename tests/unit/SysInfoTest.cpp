@@ -31,7 +31,7 @@ TEST(SysInfoLinesTest, LineEndsAndByteOrderMarks)
         {"empty", "", {}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(TMainForm::SysInfoLines(c.content), c.lines) << c.name;
+        EXPECT_EQ(SysInfoLines(c.content), c.lines) << c.name;
 }
 
 TEST(ParseSysInfoTest, FillsTheTargetFromItsLabelledLines)
@@ -71,7 +71,7 @@ TEST(ParseSysInfoTest, FillsTheTargetFromItsLabelledLines)
     };
     for (const Case& c : cases) {
         Target target;
-        TMainForm::ParseSysInfo(TMainForm::SysInfoLines(c.content), target);
+        ParseSysInfo(SysInfoLines(c.content), target);
         EXPECT_EQ(target.ModelName, c.modelName) << c.name;
         EXPECT_EQ(target.ModelCodeID, c.codeId) << c.name;
         EXPECT_EQ(target.FirmwareVersion, c.firmware) << c.name;
@@ -82,7 +82,7 @@ TEST(ParseSysInfoTest, FillsTheTargetFromItsLabelledLines)
 TEST(ParseSysInfoTest, FieldsWithoutALineKeepTheirValueAndTheGenerationIsCleared)
 {
     Target target{QStringLiteral("old name"), QStringLiteral("old id"), QStringLiteral("old version"), true};
-    TMainForm::ParseSysInfo({QStringLiteral("M4 Firmware: 2.152")}, target);
+    ParseSysInfo({QStringLiteral("M4 Firmware: 2.152")}, target);
     EXPECT_EQ(target.ModelName, QStringLiteral("old name"));
     EXPECT_EQ(target.ModelCodeID, QStringLiteral("old id"));
     EXPECT_EQ(target.FirmwareVersion, QStringLiteral("2.152"));
@@ -104,8 +104,8 @@ TEST(PrintableTextTest, ShowsControlCharactersEscapedButTabs)
         {QStringLiteral("Zürich 2.152"), QStringLiteral("Zürich 2.152")},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(TMainForm::PrintableText(c.text), c.printable) << c.text.toStdString();
-        EXPECT_EQ(TMainForm::PrintableText(c.printable), c.printable) << "applied twice";
+        EXPECT_EQ(PrintableText(c.text), c.printable) << c.text.toStdString();
+        EXPECT_EQ(PrintableText(c.printable), c.printable) << "applied twice";
     }
 }
 
@@ -122,8 +122,8 @@ TEST(PrintableTextTest, PrintableLinesKeepOneLineFeedPerLineEnd)
          QStringLiteral("\\x1b[2Jdrwx\tbin\\x07\n\\x1b]0;x\\x07\\x9b1m")},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(TMainForm::PrintableLines(c.text), c.printable) << c.text.toStdString();
-        EXPECT_EQ(TMainForm::PrintableLines(c.printable), c.printable) << "applied twice";
+        EXPECT_EQ(PrintableLines(c.text), c.printable) << c.text.toStdString();
+        EXPECT_EQ(PrintableLines(c.printable), c.printable) << "applied twice";
     }
 }
 

@@ -29,15 +29,15 @@ TEST(VersionCodeTest, ThousandthsAsTheVersionTextShowsThem)
         {2.0004999f, 2001, "2.001"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(TMainForm::VersionCode(c.version), c.code) << c.version;
-        EXPECT_EQ(TMainForm::FormatVersion(c.version), c.text) << c.version;
+        EXPECT_EQ(VersionCode(c.version), c.code) << c.version;
+        EXPECT_EQ(FormatVersion(c.version), c.text) << c.version;
     }
 }
 
 TEST(VersionCodeTest, AVersionWithoutACodeRaises)
 {
     for (float version : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 1e10f})
-        EXPECT_THROW(TMainForm::VersionCode(version), std::invalid_argument) << version;
+        EXPECT_THROW(VersionCode(version), std::invalid_argument) << version;
 }
 
 TEST(VersionToFloatTest, ParsesWithADotWhateverTheLocale)
@@ -48,14 +48,14 @@ TEST(VersionToFloatTest, ParsesWithADotWhateverTheLocale)
     };
     for (const Case& c : {Case{"2.152", 2.152}, Case{" 2.152 ", 2.152}, Case{"+1.5", 1.5}, Case{"12", 12.0},
                           Case{".5", 0.5}, Case{"2.152e0", 2.152}, Case{"-0.25", -0.25}, Case{"0", 0.0}}) {
-        EXPECT_EQ(TMainForm::VersionToFloat(QLatin1String(c.text)), c.version) << c.text;
+        EXPECT_EQ(VersionToFloat(QLatin1String(c.text)), c.version) << c.text;
     }
-    EXPECT_EQ(static_cast<float>(TMainForm::VersionToFloat(QStringLiteral("2.152"))), 2.152f);
+    EXPECT_EQ(static_cast<float>(VersionToFloat(QStringLiteral("2.152"))), 2.152f);
 
     for (const char* text : {"2,152", "", " ", "abc", "2.152x", "2..1", "inf", "nan", "1e999", "0x10", "--1", "2 152"})
-        EXPECT_THROW(TMainForm::VersionToFloat(QLatin1String(text)), std::invalid_argument) << text;
+        EXPECT_THROW(VersionToFloat(QLatin1String(text)), std::invalid_argument) << text;
     try {
-        TMainForm::VersionToFloat(QStringLiteral("2,1\x1b[0m"));
+        VersionToFloat(QStringLiteral("2,1\x1b[0m"));
         FAIL() << "no exception";
     } catch (const std::invalid_argument& error) {
         EXPECT_STREQ(error.what(), "'2,1\\x1b[0m' is not a valid floating point value");
@@ -106,10 +106,10 @@ TEST_F(GermanLocaleTest, VersionsKeepTheirDotAndTheLocaleStaysGerman)
     ASSERT_EQ(QLocale().toString(2.152, 'f', 3), QStringLiteral("2,152"));
     ASSERT_EQ(std::strtod("2.152", nullptr), 2.0);  // the trap: the C library stops at the dot
 
-    EXPECT_EQ(TMainForm::VersionToFloat(QStringLiteral("2.152")), 2.152);
-    EXPECT_THROW(TMainForm::VersionToFloat(QStringLiteral("2,152")), std::invalid_argument);
-    EXPECT_EQ(TMainForm::FormatVersion(2.152f), QStringLiteral("2.152"));
-    EXPECT_EQ(TMainForm::VersionCode(2.152f), 2152);
+    EXPECT_EQ(VersionToFloat(QStringLiteral("2.152")), 2.152);
+    EXPECT_THROW(VersionToFloat(QStringLiteral("2,152")), std::invalid_argument);
+    EXPECT_EQ(FormatVersion(2.152f), QStringLiteral("2.152"));
+    EXPECT_EQ(VersionCode(2.152f), 2152);
 
     // Nothing process-wide was changed.
     EXPECT_STREQ(std::localeconv()->decimal_point, ",");
@@ -119,9 +119,9 @@ TEST_F(GermanLocaleTest, VersionsKeepTheirDotAndTheLocaleStaysGerman)
 TEST_F(GermanLocaleTest, QtLocaleAloneDoesNotChangeVersions)
 {
     ASSERT_EQ(QLocale().decimalPoint(), QStringLiteral(","));
-    EXPECT_EQ(TMainForm::VersionToFloat(QStringLiteral("2.152")), 2.152);
-    EXPECT_EQ(TMainForm::FormatVersion(1.235f), QStringLiteral("1.235"));
-    EXPECT_EQ(TMainForm::VersionCode(2.202f), 2202);
+    EXPECT_EQ(VersionToFloat(QStringLiteral("2.152")), 2.152);
+    EXPECT_EQ(FormatVersion(1.235f), QStringLiteral("1.235"));
+    EXPECT_EQ(VersionCode(2.202f), 2202);
     EXPECT_EQ(QLocale().decimalPoint(), QStringLiteral(","));
 }
 
@@ -132,7 +132,7 @@ TEST(VersionThresholdTest, DecimalThresholdsCompareTheWidenedFloat)
         bool convertible;  // above 1.235
     };
     for (const Case& c : {Case{1.234f, false}, Case{1.235f, true}, Case{1.236f, true}, Case{0.0f, false}})
-        EXPECT_EQ(TMainForm::IsConvertibleConfigVersion(c.version), c.convertible) << c.version;
+        EXPECT_EQ(IsConvertibleConfigVersion(c.version), c.convertible) << c.version;
 
     struct ResetCase {
         float newFirmware;
@@ -145,18 +145,18 @@ TEST(VersionThresholdTest, DecimalThresholdsCompareTheWidenedFloat)
         {2.300f, 2.203f, false}, {2.300f, 2.100f, true}, {2.152f, 2.100f, false},
     };
     for (const ResetCase& c : resetCases) {
-        EXPECT_EQ(TMainForm::NeedsLongResetWait(c.newFirmware, c.currentConfig), c.longWait)
+        EXPECT_EQ(NeedsLongResetWait(c.newFirmware, c.currentConfig), c.longWait)
             << c.newFirmware << " over " << c.currentConfig;
     }
 }
 
 TEST(VersionThresholdTest, IntegerThresholdsCompareVersionCodes)
 {
-    EXPECT_TRUE(TMainForm::IsLegacyConfigCode(TMainForm::VersionCode(1.235f)));
-    EXPECT_FALSE(TMainForm::IsLegacyConfigCode(TMainForm::VersionCode(1.236f)));
-    EXPECT_FALSE(TMainForm::IsFirmwareV2Code(TMainForm::VersionCode(1.999f)));
-    EXPECT_TRUE(TMainForm::IsFirmwareV2Code(TMainForm::VersionCode(2.0f)));
-    EXPECT_TRUE(TMainForm::IsFirmwareV2Code(TMainForm::VersionCode(2.152f)));
+    EXPECT_TRUE(IsLegacyConfigCode(VersionCode(1.235f)));
+    EXPECT_FALSE(IsLegacyConfigCode(VersionCode(1.236f)));
+    EXPECT_FALSE(IsFirmwareV2Code(VersionCode(1.999f)));
+    EXPECT_TRUE(IsFirmwareV2Code(VersionCode(2.0f)));
+    EXPECT_TRUE(IsFirmwareV2Code(VersionCode(2.152f)));
 }
 
 class VersionFormTest : public ::testing::Test {
