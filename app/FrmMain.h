@@ -43,8 +43,8 @@ namespace Ui {
 class TMainForm;
 }
 
-// The main window and the host of the runs it starts. It owns all run state and every workflow; each concern's members are
-// defined in the source file of the folder that owns the concern.
+// The main window and the host of the runs it starts. It owns all run state and every workflow; each concern's members
+// are defined in the source file of the folder that owns the concern.
 class TMainForm : public QMainWindow, public RunHost {
     Q_OBJECT
 
@@ -182,22 +182,9 @@ public:
     void HelpAbout();
     void dxbrbtnExit1Click();
 
-    // ---- FTP session (network/FtpSession.cpp) ----
-    bool ConnectFtp(FtpClient& client, const UploadJob& job);
-    bool FtpUploadFile(FtpClient& client, MyFtpProgress& progress, bool isFile, int increment,
-                       const QString& remoteName, const QString& localPath);
-    bool FtpDownloadFile(FtpClient& client, MyFtpProgress& progress, int increment, const QString& remoteName,
-                         const QString& localPath);
-    // False when cancelled, and when the erasing entry stays the same for EraseStallTimeoutMs.
-    bool EraseWait(FtpClient& client, bool alreadyErased, const QString& erasingPrefix, const QString& erasedMarker,
-                   bool noWait, bool eraseOnly);
-    void LogConnectionState(FtpClient& client);
-    // Idle timeouts of the FTP client: file uploads and after every transfer; downloads and
-    // trigger uploads. Tests shorten them.
+    // ---- Limits of the FTP client, copied into every job. Tests shorten them. ----
     int FtpIdleTimeoutMs = 60000;
     int FtpShortIdleTimeoutMs = 2000;
-    // An erase whose marker stays the same this long has failed (the device's erase stalled).
-    // Tests shorten it.
     int EraseStallTimeoutMs = 10 * 60 * 1000;
 
     // ---- Device identification and verification (network/DeviceIdentification.cpp) ----

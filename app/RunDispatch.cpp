@@ -42,6 +42,10 @@ UploadJob TMainForm::JobFromControls() const
     job.mapSource = ui->edtDatabaseFile->text();
     job.upgradeLogic = ui->grpbxCLogic->isChecked();
     job.logicSource = ui->edtCLogicFile->text();
+    job.ftpIdleTimeoutMs = FtpIdleTimeoutMs;
+    job.ftpShortIdleTimeoutMs = FtpShortIdleTimeoutMs;
+    job.eraseStallTimeoutMs = EraseStallTimeoutMs;
+    job.sysInfoConnectTimeoutMs = SysInfoConnectTimeoutMs;
     job.showExtraDetails = ShowExtraDetails;
     job.showOptionDetails = ShowOptionDetails;
     return job;

@@ -1,13 +1,13 @@
 #include "network/FtpSession.h"
 
-#include "FrmMain.h"
+#include "network/DeviceIdentification.h"
 #include "network/Pd_ftp_progress.h"
+#include "network/RunHost.h"
 #include "network/UploadJob.h"
+#include "platform/ini/IniFile.h"
 #include "platform/ftp/FtpClient.h"
 #include "platform/sleeper/Sleeper.h"
-#include "ui_FrmMain.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QStringEncoder>
 
@@ -53,113 +53,127 @@ bool writeAll(int fd, const QByteArray& bytes)
     return true;
 }
 
+// What every upload does first: nothing goes to the device after "&Cancel"; the details show
+// what goes up.
+bool beginUpload(FtpClient& client, const QString& remoteName, const UploadJob& job, RunHost& host)
+{
+    if (host.RunCancelled())
+        return false;
+    if (job.showOptionDetails)
+        host.AddLog(QStringLiteral("*** Uploading - ") + remoteName);
+    if (job.showExtraDetails)
+        LogConnectionState(client, host);
+    return true;
+}
+
+// What every transfer does last: a press of "&Cancel" meanwhile fails it; the bar moves on.
+bool endTransfer(bool result, int increment, RunHost& host)
+{
+    host.ProcessEvents();
+    if (host.RunCancelled())
+        result = false;
+    host.SetProgress(static_cast<qint16>(host.Progress() + increment));
+    return result;
+}
+
 } // namespace
 
-bool TMainForm::ConnectFtp(FtpClient& client, const UploadJob& job)
+bool ConnectFtp(FtpClient& client, const UploadJob& job, RunHost& host)
 {
+    IniFile& settings = host.Settings();
     client.SetPort(job.ftpPort);
     client.SetHostname(job.address);
     client.SetUsername(job.user);
     client.SetPassword(job.password);
     client.SetPassive(job.passiveMode);
     client.SetKeepSessionLog(job.showExtraDetails);
-    if (IniCtrlMain.ReadBool(sectionFtp, QStringLiteral("UseExtraSettings"), false)) {
-        client.SetPassiveUseHostAddr(IniCtrlMain.ReadBool(sectionFtp, QStringLiteral("PassiveUseHostAddr"), true));
-        client.SetUseEpsv(IniCtrlMain.ReadBool(sectionFtp, QStringLiteral("PassiveUseEpsv"), false));
+    if (settings.ReadBool(sectionFtp, QStringLiteral("UseExtraSettings"), false)) {
+        client.SetPassiveUseHostAddr(settings.ReadBool(sectionFtp, QStringLiteral("PassiveUseHostAddr"), true));
+        client.SetUseEpsv(settings.ReadBool(sectionFtp, QStringLiteral("PassiveUseEpsv"), false));
     }
     if (client.IsConnected() && !client.Disconnect()) {
-        ReportError(QStringLiteral("Unable to disconnect - please try again"), client.LastErrorText());
+        host.ReportError(QStringLiteral("Unable to disconnect - please try again"), client.LastErrorText());
         return false;
     }
-    if (IniCtrlMain.ReadBool(sectionDebug, QStringLiteral("DetermineSettings"), false)) {
-        AddLog(client.DetermineSettings());
+    if (settings.ReadBool(sectionDebug, QStringLiteral("DetermineSettings"), false)) {
+        host.AddLog(client.DetermineSettings());
         client.Disconnect();
     }
     if (job.consoleMode) {
-        AddLog(QString());
-        AddLog(QStringLiteral("Attempting to connect to: ") + job.address);
-        AddLog(QString());
+        host.AddLog(QString());
+        host.AddLog(QStringLiteral("Attempting to connect to: ") + job.address);
+        host.AddLog(QString());
     }
     return client.Connect();
 }
 
-bool TMainForm::FtpUploadFile(FtpClient& client, MyFtpProgress& progress, bool isFile, int increment,
-                              const QString& remoteName, const QString& localPath)
+bool FtpUploadFile(FtpClient& client, MyFtpProgress& progress, int increment, const QString& remoteName,
+                   const QString& localPath, const UploadJob& job, RunHost& host)
 {
-    // After "&Cancel" nothing more goes to the device.
-    if (LastResult == ResultCancelled)
+    if (!beginUpload(client, remoteName, job, host))
         return false;
-    const int startPercent = Progress();
-    if (ShowOptionDetails)
-        AddLog(QStringLiteral("*** Uploading - ") + remoteName);
-    if (ShowExtraDetails)
-        LogConnectionState(client);
+    const int startPercent = host.Progress();
     QElapsedTimer clock;
     clock.start();
-    bool result = true;
-    if (isFile) {
-        client.SetProgress(&progress);
-        progress.TransferFinished = false;
-        client.SetIdleTimeoutMs(FtpIdleTimeoutMs);
-        const bool sent = client.PutFile(localPath, remoteName);
-        result = sent;
-        if (!sent && progress.TransferFinished && !client.LastFailureWasReply()) {
-            // Every byte went out and only the final reply is missing. A negative final reply (426,
-            // 451...) is the device refusing the file: that stays a failure.
-            if (ShowExtraDetails)
-                AddLog(QStringLiteral("     Warning: Didn't get Final Reply"));
-            if (!client.IsConnected())
-                result = client.Connect() && client.ChangeRemoteDir(folderAfterReconnect(remoteName));
-        }
-        if (!sent) {
-            if (ShowExtraDetails)
-                LogConnectionState(client);
-            if (!result)
-                ReportError(QStringLiteral("Unable to upload ") + remoteName, client.LastErrorText());
-        }
-        client.SetProgress(nullptr);
-        client.SetIdleTimeoutMs(FtpIdleTimeoutMs);
-        SetProgress(startPercent);
-        AddLog(TransferTimeText(clock.elapsed()));
-    } else {
-        // A refused trigger goes unnoticed here; the device's confirmation entry tells later.
-        client.SetIdleTimeoutMs(FtpShortIdleTimeoutMs);
-        client.PutFileFromTextData(remoteName, triggerContent, triggerCharset);
-        client.SetIdleTimeoutMs(FtpIdleTimeoutMs);
-    }
-    QCoreApplication::processEvents();
-    if (LastResult == ResultCancelled)
-        result = false;
-    SetProgress(static_cast<qint16>(Progress() + increment));
-    return result;
-}
-
-bool TMainForm::FtpDownloadFile(FtpClient& client, MyFtpProgress& progress, int increment, const QString& remoteName,
-                                const QString& localPath)
-{
-    const int startPercent = Progress();
     client.SetProgress(&progress);
-    client.SetIdleTimeoutMs(FtpShortIdleTimeoutMs);
-    bool result = client.GetFile(remoteName, localPath);
-    if (!result) {
-        ReportError(QStringLiteral("Unable to download ") + remoteName, client.LastErrorText());
-        ReportError(QStringLiteral("Unable to download ") + localPath, client.LastErrorText());
+    progress.TransferFinished = false;
+    client.SetIdleTimeoutMs(job.ftpIdleTimeoutMs);
+    const bool sent = client.PutFile(localPath, remoteName);
+    bool result = sent;
+    if (!sent && progress.TransferFinished && !client.LastFailureWasReply()) {
+        // Every byte went out and only the final reply is missing. A negative final reply (426,
+        // 451...) is the device refusing the file: that stays a failure.
+        if (job.showExtraDetails)
+            host.AddLog(QStringLiteral("     Warning: Didn't get Final Reply"));
+        if (!client.IsConnected())
+            result = client.Connect() && client.ChangeRemoteDir(folderAfterReconnect(remoteName));
+    }
+    if (!sent) {
+        if (job.showExtraDetails)
+            LogConnectionState(client, host);
+        if (!result)
+            host.ReportError(QStringLiteral("Unable to upload ") + remoteName, client.LastErrorText());
     }
     client.SetProgress(nullptr);
-    client.SetIdleTimeoutMs(FtpIdleTimeoutMs);
-    SetProgress(startPercent);
-    QCoreApplication::processEvents();
-    if (LastResult == ResultCancelled)
-        result = false;
-    SetProgress(static_cast<qint16>(Progress() + increment));
-    return result;
+    client.SetIdleTimeoutMs(job.ftpIdleTimeoutMs);
+    host.SetProgress(startPercent);
+    host.AddLog(TransferTimeText(clock.elapsed()));
+    return endTransfer(result, increment, host);
 }
 
-bool TMainForm::EraseWait(FtpClient& client, bool alreadyErased, const QString& erasingPrefix,
-                          const QString& erasedMarker, bool noWait, bool eraseOnly)
+bool FtpSendTrigger(FtpClient& client, int increment, const QString& remoteName, const UploadJob& job, RunHost& host)
 {
-    ui->edProgress->setText(QStringLiteral("Erasing"));
-    ui->edRetryProgress->clear();
+    if (!beginUpload(client, remoteName, job, host))
+        return false;
+    // A refused trigger goes unnoticed here; the device's confirmation entry tells later.
+    client.SetIdleTimeoutMs(job.ftpShortIdleTimeoutMs);
+    client.PutFileFromTextData(remoteName, triggerContent, triggerCharset);
+    client.SetIdleTimeoutMs(job.ftpIdleTimeoutMs);
+    return endTransfer(true, increment, host);
+}
+
+bool FtpDownloadFile(FtpClient& client, MyFtpProgress& progress, int increment, const QString& remoteName,
+                     const QString& localPath, const UploadJob& job, RunHost& host)
+{
+    const int startPercent = host.Progress();
+    client.SetProgress(&progress);
+    client.SetIdleTimeoutMs(job.ftpShortIdleTimeoutMs);
+    const bool result = client.GetFile(remoteName, localPath);
+    if (!result) {
+        host.ReportError(QStringLiteral("Unable to download ") + remoteName, client.LastErrorText());
+        host.ReportError(QStringLiteral("Unable to download ") + localPath, client.LastErrorText());
+    }
+    client.SetProgress(nullptr);
+    client.SetIdleTimeoutMs(job.ftpIdleTimeoutMs);
+    host.SetProgress(startPercent);
+    return endTransfer(result, increment, host);
+}
+
+bool EraseWait(FtpClient& client, bool alreadyErased, const QString& erasingPrefix, const QString& erasedMarker,
+               bool noWait, bool eraseOnly, const UploadJob& job, RunHost& host)
+{
+    host.SetProgressText(QStringLiteral("Erasing"));
+    host.SetRetryProgressText(QString());
     bool result = true;
     QString lastProgress;
     QElapsedTimer sinceProgress;
@@ -175,24 +189,25 @@ bool TMainForm::EraseWait(FtpClient& client, bool alreadyErased, const QString& 
         if (!sinceProgress.isValid() || progress != lastProgress) {
             lastProgress = progress;
             sinceProgress.start();
-        } else if (sinceProgress.hasExpired(EraseStallTimeoutMs)) {
-            ReportError(QStringLiteral("The device made no erase progress in ") + DurationText(EraseStallTimeoutMs) +
-                            QStringLiteral(": ") + PrintableText(erasingPrefix + progress),
-                        QString());
+        } else if (sinceProgress.hasExpired(job.eraseStallTimeoutMs)) {
+            host.ReportError(QStringLiteral("The device made no erase progress in ") +
+                                 DurationText(job.eraseStallTimeoutMs) + QStringLiteral(": ") +
+                                 PrintableText(erasingPrefix + progress),
+                             QString());
             result = false;
             break;
         }
         // A progress that is not two digits leaves the bar alone; the device is still erasing.
         if (const std::optional<int> percent = erasePercent(listing, progressAt))
-            SetProgress(*percent);
-        Context.sleeper->Sleep(1000);
-        QCoreApplication::processEvents();
-        if (LastResult == ResultCancelled) {
+            host.SetProgress(*percent);
+        host.RunSleeper().Sleep(1000);
+        host.ProcessEvents();
+        if (host.RunCancelled()) {
             result = false;
             break;
         }
     }
-    ui->edRetryProgress->setText(result ? QStringLiteral("Done") : QStringLiteral("Failed"));
+    host.SetRetryProgressText(result ? QStringLiteral("Done") : QStringLiteral("Failed"));
     return result;
 }
 
@@ -233,10 +248,10 @@ QString FtpConnectFailText(int code)
     }
 }
 
-void TMainForm::LogConnectionState(FtpClient& client)
+void LogConnectionState(FtpClient& client, RunHost& host)
 {
-    AddLog(client.IsConnected() ? QStringLiteral("     Corvane: Still Connected")
-                                : QStringLiteral("     Corvane: Not Connected"));
+    host.AddLog(client.IsConnected() ? QStringLiteral("     Corvane: Still Connected")
+                                     : QStringLiteral("     Corvane: Not Connected"));
 }
 
 QString TransferTimeText(qint64 milliseconds)

@@ -20,7 +20,7 @@ int DeviceModelId(const Target& target);
 std::optional<int> ParseModelCodeId(const QString& digits);
 // The version rules of the configuration carry-over. The decimal thresholds compare the float
 // widened to double with a double constant; the others compare version codes.
-bool IsConvertibleConfigVersion(float version);                  // above 1.235
-bool IsLegacyConfigCode(int versionCode);                        // below 1236
-bool IsFirmwareV2Code(int versionCode);                          // 2000 or more
+bool IsConvertibleConfigVersion(float version);                   // above 1.235
+bool IsLegacyConfigCode(int versionCode);                         // below 1236
+bool IsFirmwareV2Code(int versionCode);                           // 2000 or more
 bool NeedsLongResetWait(float newFirmware, float currentConfig);  // above 2.201, below 2.202

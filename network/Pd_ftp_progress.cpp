@@ -1,9 +1,7 @@
 #include "network/Pd_ftp_progress.h"
 
-#include "FrmMain.h"
-#include "ui_FrmMain.h"
-
-#include <QCoreApplication>
+#include "network/RunHost.h"
+#include "network/UploadJob.h"
 
 #include <boost/algorithm/string/predicate.hpp>
 
@@ -14,19 +12,19 @@ const QByteArray FinishedInfoValue = QByteArrayLiteral("Finished, success=1");
 
 bool MyFtpProgress::AbortCheck()
 {
-    return Owner->LastResult == ResultCancelled;
+    return Host.RunCancelled();
 }
 
 bool MyFtpProgress::Heartbeat()
 {
-    QCoreApplication::processEvents();
+    Host.ProcessEvents();
     return AbortCheck();
 }
 
 bool MyFtpProgress::ReportPercent(int percent)
 {
-    Owner->SetProgress(percent);
-    QCoreApplication::processEvents();  // a press of "&Cancel" handled here aborts at once
+    Host.SetProgress(percent);
+    Host.ProcessEvents();  // a press of "&Cancel" handled here aborts at once
     return AbortCheck();
 }
 
@@ -37,9 +35,9 @@ void MyFtpProgress::ReportInfo(const QByteArray& name, const QByteArray& value)
     if (boost::iequals(nameText, FinishedInfoName.toStdString()) &&
         boost::iequals(valueText, FinishedInfoValue.toStdString()))
         TransferFinished = true;
-    if (!Owner->ConsoleMode && Owner->ShowExtraDetails)
-        Owner->AddLog(QStringLiteral("     Process: ") + QString::fromLocal8Bit(name) + QStringLiteral(" :-: ") +
-                      QString::fromLocal8Bit(value));
+    if (!Job.consoleMode && Job.showExtraDetails)
+        Host.AddLog(QStringLiteral("     Process: ") + QString::fromLocal8Bit(name) + QStringLiteral(" :-: ") +
+                    QString::fromLocal8Bit(value));
 }
 
 void MyFtpProgress::DownloadFinished()
@@ -54,13 +52,13 @@ void MyFtpProgress::UploadFinished()
 
 void MyFtpProgress::ReportSendRate(qint64 byteCount, quint32 bytesPerSecond)
 {
-    if (Owner->ConsoleMode)
+    if (Job.consoleMode)
         return;
     const auto count = static_cast<qint32>(static_cast<quint32>(byteCount));  // the low 32 bits, signed
-    Owner->ui->edProgress->setText(QString::number(count / 1000) + QStringLiteral(" KB"));
+    Host.SetProgressText(QString::number(count / 1000) + QStringLiteral(" KB"));
     const float rate = static_cast<float>(static_cast<double>(bytesPerSecond) / 1000.0);
-    Owner->ui->edRetryProgress->setText(QString::number(rate, 'f', rate < 100 ? 2 : 0));
-    QCoreApplication::processEvents();
+    Host.SetRetryProgressText(QString::number(rate, 'f', rate < 100 ? 2 : 0));
+    Host.ProcessEvents();
 }
 
 void MyFtpProgress::ReportReceiveRate(qint64 byteCount, quint32 bytesPerSecond)
@@ -70,9 +68,9 @@ void MyFtpProgress::ReportReceiveRate(qint64 byteCount, quint32 bytesPerSecond)
 
 void MyFtpProgress::showTransferEnd(const char* direction)
 {
-    if (Owner->ConsoleMode)
+    if (Job.consoleMode)
         return;
-    Owner->ui->edProgress->setText(QLatin1String(direction));
-    Owner->ui->edRetryProgress->setText(QStringLiteral("Done"));
-    QCoreApplication::processEvents();
+    Host.SetProgressText(QLatin1String(direction));
+    Host.SetRetryProgressText(QStringLiteral("Done"));
+    Host.ProcessEvents();
 }

@@ -4,24 +4,25 @@
 
 #include <QByteArray>
 
-class TMainForm;
+class RunHost;
+struct UploadJob;
 
 // The information pair by which the FTP client reports that every byte of an upload was sent.
 extern const QByteArray FinishedInfoName;   // "SendOnSocketFromSource"
 extern const QByteArray FinishedInfoValue;  // "Finished, success=1"
 
-// The callbacks of one network upload run's file transfers: cancel through the main window's
-// LastResult, the progress bar, the byte and rate boxes, and the end-of-data pair.
+// The callbacks of one network run's file transfers: cancel through the host's cancel state, the
+// progress bar, the byte and rate boxes, and the end-of-data pair.
 class MyFtpProgress : public FtpProgress {
 public:
-    explicit MyFtpProgress(TMainForm* owner) : Owner(owner) {}
+    MyFtpProgress(RunHost& host, const UploadJob& job) : Host(host), Job(job) {}
 
     using FtpProgress::AbortCheck;
     using FtpProgress::ReportPercent;
 
     bool AbortCheck() override;
     // The client's turn while a transfer has nothing else to report - above all while the device
-    // checks an uploaded image before its final reply: pumps the window's events once, so that the
+    // checks an uploaded image before its final reply: pumps the host's events once, so that the
     // window stays alive and a press of "&Cancel" is seen, then answers as AbortCheck does.
     bool Heartbeat() override;
     bool ReportPercent(int percent) override;
@@ -31,9 +32,10 @@ public:
     void ReportSendRate(qint64 byteCount, quint32 bytesPerSecond) override;
     void ReportReceiveRate(qint64 byteCount, quint32 bytesPerSecond) override;
 
-    TMainForm* const Owner;
+    RunHost& Host;
+    const UploadJob& Job;
     // Set once the client reported FinishedInfoName / FinishedInfoValue during the current upload;
-    // cleared by TMainForm::FtpUploadFile before each file upload.
+    // cleared by FtpUploadFile before each file upload.
     bool TransferFinished = false;
 
 private:

@@ -27,6 +27,15 @@ struct UploadJob {
     // Triggers the reset wait counts for; 0: the plan's own count (a nested restore run sets it).
     int resetWaitCount = 0;
 
+    // ---- Limits of the FTP client ----
+    // Idle timeouts: file uploads and after every transfer; downloads and trigger uploads.
+    int ftpIdleTimeoutMs = 60000;
+    int ftpShortIdleTimeoutMs = 2000;
+    // An erase whose marker stays the same this long has failed (the device's erase stalled).
+    int eraseStallTimeoutMs = 10 * 60 * 1000;
+    // The connect, greeting and login of the client that reads "SysInfo.txt".
+    int sysInfoConnectTimeoutMs = 30000;
+
     // ---- Details the results log shows ----
     bool showExtraDetails = false;
     bool showOptionDetails = false;

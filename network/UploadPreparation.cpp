@@ -195,7 +195,7 @@ void UploadRun::checkSelectedModelAcceptsDevice()
 
 void UploadRun::connect()
 {
-    RunOk = form.ConnectFtp(client, job);
+    RunOk = ConnectFtp(client, job, form);
     if (RunOk)
         return;
     form.ReportError(QStringLiteral("Unable to Connect. Please verify proper IP Address and security.\r\n"
@@ -253,7 +253,8 @@ bool UploadRun::eraseRemoteFile(const QString& base, const QString& remoteFile, 
             return false;
         }
     }
-    return form.EraseWait(client, false, base + QStringLiteral("_Erasing_"), erased, job.noEraseWait, job.eraseOnly);
+    return EraseWait(client, false, base + QStringLiteral("_Erasing_"), erased, job.noEraseWait, job.eraseOnly, job,
+                     form);
 }
 
 void UploadRun::preserveDeviceConfiguration()
@@ -266,7 +267,8 @@ void UploadRun::preserveDeviceConfiguration()
     QFile::remove(configCurrentCopy());
     QFile::remove(configUploadCopy());
     form.AddLog(QStringLiteral("Downloading Current Configuration Restore file"));
-    form.PreserveConfig = form.FtpDownloadFile(client, progress, 15, ConfigCurrentName + QStringLiteral(".crf"), configCurrentCopy());
+    form.PreserveConfig = FtpDownloadFile(client, progress, 15, ConfigCurrentName + QStringLiteral(".crf"),
+                                          configCurrentCopy(), job, form);
     if (form.PreserveConfig)
         form.PreserveConfig = upgradeDeviceConfiguration();
     client.ChangeRemoteDir(QStringLiteral("../"));
@@ -352,7 +354,8 @@ void UploadRun::convertChosenConfiguration()
         QFile::remove(configCurrentCopy());
         QFile::remove(configUploadCopy());
         form.AddLog(QStringLiteral("Downloading Current Configuration Restore file"));
-        ConfigConverted = form.FtpDownloadFile(client, progress, 15, ConfigCurrentName + QStringLiteral(".crf"), configCurrentCopy());
+        ConfigConverted = FtpDownloadFile(client, progress, 15, ConfigCurrentName + QStringLiteral(".crf"),
+                                          configCurrentCopy(), job, form);
         if (ConfigConverted)
             ConfigConverted = convertChosenForDevice(chosenFile, fileVersion);
         client.ChangeRemoteDir(QStringLiteral("../"));

@@ -45,7 +45,7 @@ void TMainForm::UploadViaFtp(QObject*, const UploadJob& job)
 UploadRun::UploadRun(TMainForm& mainForm, UploadJob runJob)
     : form(mainForm),
       job(std::move(runJob)),
-      progress(&mainForm),
+      progress(mainForm, job),
       registers(mainForm.Install.folder())
 {
 }

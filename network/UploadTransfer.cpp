@@ -43,7 +43,8 @@ bool UploadRun::eraseMainImage()
         form.ReportError(QStringLiteral("Unable to erase ") + description() + QStringLiteral(" binary"), lastError());
         return false;
     }
-    const bool erased = form.EraseWait(client, alreadyErased, erasingPrefix, erasedEntry, job.noEraseWait, job.eraseOnly);
+    const bool erased =
+        EraseWait(client, alreadyErased, erasingPrefix, erasedEntry, job.noEraseWait, job.eraseOnly, job, form);
     if (job.eraseOnly)
         form.AddLog(QString());
     if (!erased) {
@@ -65,7 +66,7 @@ void UploadRun::uploadMainImage()
     triggerStep = plan.TriggerCount > 0 ? 100 / plan.TriggerCount : 100;
 
     const QString source = ConfigConverted ? configUploadCopy() : job.file;
-    RunOk = form.FtpUploadFile(client, progress, true, 100, imageFile, source);
+    RunOk = FtpUploadFile(client, progress, 100, imageFile, source, job, form);
     if (RunOk) {
         if (listed(acceptedEntry))
             form.AddLog(QStringLiteral("Valid ") + description() + QStringLiteral(" File Uploaded"));
@@ -91,7 +92,7 @@ bool UploadRun::uploadCompanion(const QString& what, const QString& base, const 
 {
     form.AddLog(QStringLiteral("Uploading ") + what + QStringLiteral(" binary"));
     const QString remoteName = base + QStringLiteral(".bin");
-    if (!form.FtpUploadFile(client, progress, true, 100, remoteName, workFile(remoteName)))
+    if (!FtpUploadFile(client, progress, 100, remoteName, workFile(remoteName), job, form))
         return false;
     const QString listing = client.GetTextDirListing();
     form.AddLog(listing.contains(base + QStringLiteral("_Valid")) ? validLine : warningLine);
@@ -111,8 +112,8 @@ void UploadRun::uploadConfigurationWithFirmware()
     form.AddLog(QStringLiteral("Uploading Configuration Restore binary"));
     client.ChangeRemoteDir(QStringLiteral("../"));
     client.ChangeRemoteDir(QStringLiteral("config"));
-    form.PreserveConfig = form.FtpUploadFile(client, progress, true, 100, ConfigUploadName + QStringLiteral(".crf"),
-                                             configUploadCopy());
+    form.PreserveConfig =
+        FtpUploadFile(client, progress, 100, ConfigUploadName + QStringLiteral(".crf"), configUploadCopy(), job, form);
     if (form.PreserveConfig) {
         // Counted as uploaded either way; an unconfirmed one is also saved beside the firmware.
         configurationConfirmed = listed(ConfigUploadName + QStringLiteral("_Valid"));
@@ -157,7 +158,7 @@ void UploadRun::sendTriggers()
             client.ChangeRemoteDir(QStringLiteral("../"));
             client.ChangeRemoteDir(folder);
         }
-        RunOk = form.FtpUploadFile(client, progress, false, triggerStep, name, workFile(name));
+        RunOk = FtpSendTrigger(client, triggerStep, name, job, form);
         // A trigger send reads as done unless cancelled; the client still holds the device's refusal.
         const bool refused = !lastError().isEmpty();
         if (folder != QLatin1String("bin")) {
@@ -194,7 +195,7 @@ void UploadRun::confirmOptionsAndReset()
             return;
         form.SetProgress(0);
         const QString reset = QLatin1String(ResetTriggerName);
-        form.FtpUploadFile(client, progress, false, 100, reset, workFile(reset));
+        FtpSendTrigger(client, 100, reset, job, form);
         form.AddLog(QStringLiteral("Corvane Resetting"));
     }
     form.SetProgress(100);

@@ -27,9 +27,9 @@ QString printableLines(const QStringList& lines)
 bool TMainForm::ReadSysInfo(QStringList& lines, const UploadJob& job)
 {
     FtpClient client;
-    client.SetConnectTimeoutMs(SysInfoConnectTimeoutMs);
+    client.SetConnectTimeoutMs(job.sysInfoConnectTimeoutMs);
     bool result = false;
-    if (!ConnectFtp(client, job)) {
+    if (!ConnectFtp(client, job, *this)) {
         if (job.consoleMode)
             AddLog(QStringLiteral("Error: Unable to connect to device. Please verify connection parameters."));
         else
@@ -47,9 +47,9 @@ bool TMainForm::ReadSysInfo(QStringList& lines, const UploadJob& job)
             if (WorkFolder.isEmpty())
                 CreateWorkFolder();
             const QString localCopy = WorkFolder + sysInfoName;
-            client.SetIdleTimeoutMs(FtpShortIdleTimeoutMs);
+            client.SetIdleTimeoutMs(job.ftpShortIdleTimeoutMs);
             const bool fetched = client.GetFile(sysInfoName, localCopy);
-            client.SetIdleTimeoutMs(FtpIdleTimeoutMs);
+            client.SetIdleTimeoutMs(job.ftpIdleTimeoutMs);
             if (!fetched) {
                 ReportError(QStringLiteral("Firmware version not found"), PrintableText(client.LastErrorText()));
                 if (ShowExtraDetails) {
@@ -101,7 +101,8 @@ bool TMainForm::DetermineTarget(Target& target, const UploadJob& job)
     }
     if (!ParseModelCodeId(target.ModelCodeID)) {
         reportIdentificationError(QStringLiteral("The device reported a model code id that is not hexadecimal: ") +
-                                  PrintableText(target.ModelCodeID), job.consoleMode);
+                                      PrintableText(target.ModelCodeID),
+                                  job.consoleMode);
         return false;
     }
     return true;

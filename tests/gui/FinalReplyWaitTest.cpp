@@ -37,7 +37,7 @@ protected:
         form->ui->edtFTPPort->setText(QString::number(device->Port()));
         form->ui->edtUserName->setText(QStringLiteral("admin"));
         form->ui->edtPassword->setText(password);
-        ASSERT_TRUE(form->ConnectFtp(client, form->JobFromControls())) << client.LastErrorText().toStdString();
+        ASSERT_TRUE(ConnectFtp(client, currentJob(), *form)) << client.LastErrorText().toStdString();
         ASSERT_TRUE(client.ChangeRemoteDir(QStringLiteral("bin")));
         ticker.start(10);
     }
@@ -48,14 +48,22 @@ protected:
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QByteArray(500000, 'w'));
         file.close();
-        return form->FtpUploadFile(client, progress, true, 0, QStringLiteral("BootImage.bin"), file.fileName());
+        return FtpUploadFile(client, progress, 0, QStringLiteral("BootImage.bin"), file.fileName(), currentJob(),
+                             *form);
     }
 
     TestInstallation installation;
     std::unique_ptr<TMainForm> form = StartForm(installation);
     std::unique_ptr<DeviceSimulator> device;
     FtpClient client;
-    MyFtpProgress progress{form.get()};
+    // The job of the next call, as the window's controls and switches hold it; the callbacks read it.
+    const UploadJob& currentJob()
+    {
+        job = form->JobFromControls();
+        return job;
+    }
+    UploadJob job;
+    MyFtpProgress progress{*form, job};
     QTemporaryDir local;
     QTimer ticker;  // an event due every 10 ms, as a user's input would be
 };

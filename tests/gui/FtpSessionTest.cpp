@@ -76,7 +76,7 @@ protected:
     void connectInFolder(const QJsonObject& scenario = deviceScenario(), const QString& folder = QStringLiteral("bin"))
     {
         startDevice(scenario);
-        ASSERT_TRUE(form->ConnectFtp(client, form->JobFromControls())) << client.LastErrorText().toStdString();
+        ASSERT_TRUE(ConnectFtp(client, currentJob(), *form)) << client.LastErrorText().toStdString();
         ASSERT_TRUE(client.ChangeRemoteDir(folder));
         form->ClearResultsLog();
     }
@@ -107,7 +107,14 @@ protected:
     std::shared_ptr<StepSleeper> sleeper = std::make_shared<StepSleeper>();
     std::unique_ptr<DeviceSimulator> device;
     FtpClient client;
-    MyFtpProgress progress{form.get()};
+    // The job of the next call, as the window's controls and switches hold it; the callbacks read it.
+    const UploadJob& currentJob()
+    {
+        job = form->JobFromControls();
+        return job;
+    }
+    UploadJob job;
+    MyFtpProgress progress{*form, job};
     QTemporaryDir local;
 };
 
@@ -160,8 +167,8 @@ TEST_F(FtpSessionTest, UploadOutcomes)
         form->ErrorFlags = 0;
         connectInFolder(deviceScenario(c.faults));
         form->SetProgress(20);
-        EXPECT_EQ(form->FtpUploadFile(client, progress, true, 30, QStringLiteral("BootImage.bin"),
-                                      localFile(QStringLiteral("image.bin"), QByteArray(200000, 'i'))),
+        EXPECT_EQ(FtpUploadFile(client, progress, 30, QStringLiteral("BootImage.bin"),
+                                localFile(QStringLiteral("image.bin"), QByteArray(200000, 'i')), currentJob(), *form),
                   c.ok);
         EXPECT_EQ(memoLines(), c.lines);
         EXPECT_EQ(form->ErrorFlags, c.ok ? 0 : int(efCommunication));
@@ -177,8 +184,8 @@ TEST_F(FtpSessionTest, UploadOutcomes)
 TEST_F(FtpSessionTest, WithoutExtraDetailsALostReplyIsSilent)
 {
     connectInFolder(deviceScenario({SimulatorFault("close_after_data")}));
-    EXPECT_TRUE(form->FtpUploadFile(client, progress, true, 0, QStringLiteral("BootImage.bin"),
-                                    localFile(QStringLiteral("image.bin"), "abc")));
+    EXPECT_TRUE(FtpUploadFile(client, progress, 0, QStringLiteral("BootImage.bin"),
+                              localFile(QStringLiteral("image.bin"), "abc"), currentJob(), *form));
     EXPECT_EQ(memoLines(), QStringList{transferTime});
     EXPECT_TRUE(progress.TransferFinished);
 }
@@ -204,7 +211,8 @@ TEST_F(FtpSessionTest, AReconnectGoesBackToTheFolderOfTheUpload)
         SCOPED_TRACE(c.name);
         connectInFolder(deviceScenario(c.faults), QString::fromLatin1(c.folder));
         const QString name = QString::fromLatin1(c.name);
-        EXPECT_EQ(form->FtpUploadFile(client, progress, true, 0, name, localFile(QStringLiteral("f"), "data")), c.ok);
+        EXPECT_EQ(FtpUploadFile(client, progress, 0, name, localFile(QStringLiteral("f"), "data"), currentJob(), *form),
+                  c.ok);
         EXPECT_EQ(client.CurrentRemoteDir(), QString::fromLatin1(c.folderAfter));
         EXPECT_EQ(memoLines().contains(QStringLiteral("*** ERROR: Unable to upload ") + name), !c.ok);
         EXPECT_EQ(device->ReadFile(QString::fromLatin1(c.folder) + QLatin1Char('/') + name), QByteArray("data"));
@@ -218,8 +226,9 @@ TEST_F(FtpSessionTest, CancelDuringAnUploadAbortsIt)
     form->SetProgress(10);
     QTimer::singleShot(300, form.get(), [this] { form->btnCancelClick(); });
     // Larger than what the socket buffers swallow at once, so that data is still to go at the cancel.
-    EXPECT_FALSE(form->FtpUploadFile(client, progress, true, 5, QStringLiteral("BootImage.bin"),
-                                     localFile(QStringLiteral("image.bin"), QByteArray(24'000'000, 'c'))));
+    EXPECT_FALSE(FtpUploadFile(client, progress, 5, QStringLiteral("BootImage.bin"),
+                               localFile(QStringLiteral("image.bin"), QByteArray(24'000'000, 'c')), currentJob(),
+                               *form));
     const QStringList lines = memoLines();
     EXPECT_THAT(lines, Contains(QStringLiteral("*** Process Cancelled")));
     EXPECT_THAT(lines, Contains(unableToUpload));
@@ -249,9 +258,7 @@ TEST_F(FtpSessionTest, TriggerUploads)
         form->ErrorFlags = 0;
         form->ui->edProgress->setText(QStringLiteral("before"));
         form->SetProgress(10);
-        EXPECT_EQ(form->FtpUploadFile(client, progress, false, 25, QStringLiteral("ExecuteBootLoad.M4"),
-                                      local.filePath(QStringLiteral("never read"))),
-                  c.ok);
+        EXPECT_EQ(FtpSendTrigger(client, 25, QStringLiteral("ExecuteBootLoad.M4"), currentJob(), *form), c.ok);
         EXPECT_EQ(device->ReadFile(QStringLiteral("bin/ExecuteBootLoad.M4")), c.stored ? QByteArray(" ") : QByteArray());
         EXPECT_EQ(memoLines(), QStringList()) << "no error, no transfer time";
         EXPECT_EQ(form->ErrorFlags, 0);
@@ -267,7 +274,7 @@ TEST_F(FtpSessionTest, Downloads)
     connectInFolder();
     form->SetProgress(40);
     const QString copy = local.filePath(QStringLiteral("SysInfo.txt"));
-    ASSERT_TRUE(form->FtpDownloadFile(client, progress, 15, QStringLiteral("SysInfo.txt"), copy));
+    ASSERT_TRUE(FtpDownloadFile(client, progress, 15, QStringLiteral("SysInfo.txt"), copy, currentJob(), *form));
     QFile file(copy);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), device->ReadFile(QStringLiteral("bin/SysInfo.txt")));
@@ -279,14 +286,14 @@ TEST_F(FtpSessionTest, Downloads)
     EXPECT_EQ(memoLines(), QStringList());
 
     const QString missing = local.filePath(QStringLiteral("Missing.crf"));
-    EXPECT_FALSE(form->FtpDownloadFile(client, progress, 15, QStringLiteral("Missing.crf"), missing));
+    EXPECT_FALSE(FtpDownloadFile(client, progress, 15, QStringLiteral("Missing.crf"), missing, currentJob(), *form));
     EXPECT_EQ(memoLines(), (QStringList{QStringLiteral("*** ERROR: Unable to download Missing.crf"),
                                         QStringLiteral("*** ERROR: Unable to download ") + missing}));
     EXPECT_EQ(form->ErrorFlags, int(efCommunication));
     EXPECT_FALSE(QFile::exists(missing));
 
     form->LastResult = ResultCancelled;
-    EXPECT_FALSE(form->FtpDownloadFile(client, progress, 15, QStringLiteral("SysInfo.txt"), copy));
+    EXPECT_FALSE(FtpDownloadFile(client, progress, 15, QStringLiteral("SysInfo.txt"), copy, currentJob(), *form));
 }
 
 // The erase wait from the device's marker entries.
@@ -336,8 +343,8 @@ TEST_F(FtpSessionTest, EraseWait)
             }
         };
 
-        EXPECT_EQ(form->EraseWait(client, c.alreadyErased, QStringLiteral("BootImage_Erasing_"),
-                                  QStringLiteral("BootImage_Erased"), c.noWait, c.eraseOnly),
+        EXPECT_EQ(EraseWait(client, c.alreadyErased, QStringLiteral("BootImage_Erasing_"),
+                            QStringLiteral("BootImage_Erased"), c.noWait, c.eraseOnly, currentJob(), *form),
                   c.ok);
         QObject::disconnect(watch);
         EXPECT_EQ(form->ui->edProgress->text(), QStringLiteral("Erasing"));
@@ -385,7 +392,7 @@ TEST_F(FtpSessionTest, ConnectFailuresGiveTheReasonText)
         if (c.closedPort)
             device->Stop();
         form->ClearResultsLog();
-        EXPECT_FALSE(form->ConnectFtp(client, form->JobFromControls()));
+        EXPECT_FALSE(ConnectFtp(client, currentJob(), *form));
         EXPECT_EQ(FtpConnectFailText(client.ConnectFailReason()), QString::fromLatin1(c.text));
         EXPECT_EQ(memoLines(), QStringList()) << "the caller reports a failed connect";
         EXPECT_THAT(client.LastErrorText().toStdString(), Not(HasSubstr(password.toStdString())));
@@ -419,8 +426,9 @@ TEST_F(FtpSessionTest, ConnectAppliesTheWindowAndTheFtpSettings)
         pointAtDevice(*window);
         window->ui->cbxUsePassiveMode->setChecked(c.passiveBox);
         window->ShowExtraDetails = c.extraDetails;
+        const UploadJob windowJob = window->JobFromControls();
         FtpClient session;
-        ASSERT_TRUE(window->ConnectFtp(session, window->JobFromControls()));
+        ASSERT_TRUE(ConnectFtp(session, windowJob, *window));
         EXPECT_EQ(session.Hostname(), QStringLiteral("127.0.0.1"));
         EXPECT_EQ(session.Port(), device->Port());
         EXPECT_EQ(session.Passive(), c.passiveBox);
@@ -453,13 +461,14 @@ TEST_F(FtpSessionTest, ActiveAndPassiveUploads)
         window->WriteSettingBool(QStringLiteral("FTP"), QStringLiteral("PassiveUseHostAddr"), false);
         window->ui->cbxUsePassiveMode->setChecked(c.passive);
         pointAtDevice(*window);
-        MyFtpProgress callbacks(window.get());
+        const UploadJob windowJob = window->JobFromControls();
+        MyFtpProgress callbacks(*window, windowJob);
         FtpClient session;
-        ASSERT_TRUE(window->ConnectFtp(session, window->JobFromControls()));
+        ASSERT_TRUE(ConnectFtp(session, windowJob, *window));
         ASSERT_TRUE(session.ChangeRemoteDir(QStringLiteral("bin")));
         const QByteArray content = QByteArray("image sent ") + c.name;
-        EXPECT_EQ(window->FtpUploadFile(session, callbacks, true, 0, QStringLiteral("WebImage.bin"),
-                                        localFile(QStringLiteral("web"), content)),
+        EXPECT_EQ(FtpUploadFile(session, callbacks, 0, QStringLiteral("WebImage.bin"),
+                                localFile(QStringLiteral("web"), content), windowJob, *window),
                   c.ok);
         EXPECT_EQ(device->ReadFile(QStringLiteral("bin/WebImage.bin")) == content, c.ok);
     }
@@ -469,16 +478,16 @@ TEST_F(FtpSessionTest, ConsoleModeAnnouncesTheConnect)
 {
     startDevice();
     form->ConsoleMode = true;
-    ASSERT_TRUE(form->ConnectFtp(client, form->JobFromControls()));
+    ASSERT_TRUE(ConnectFtp(client, currentJob(), *form));
     EXPECT_EQ(installation.console->written, QByteArray("\nAttempting to connect to: 127.0.0.1\n\n"));
 }
 
 TEST_F(FtpSessionTest, AConnectedClientIsDisconnectedFirst)
 {
     startDevice();
-    ASSERT_TRUE(form->ConnectFtp(client, form->JobFromControls()));
+    ASSERT_TRUE(ConnectFtp(client, currentJob(), *form));
     ASSERT_TRUE(client.ChangeRemoteDir(QStringLiteral("bin")));
-    ASSERT_TRUE(form->ConnectFtp(client, form->JobFromControls()));
+    ASSERT_TRUE(ConnectFtp(client, currentJob(), *form));
     EXPECT_EQ(client.CurrentRemoteDir(), QString());
     ASSERT_TRUE(device->WaitForEvents(QStringLiteral("disconnect")));
     EXPECT_EQ(device->Events(QStringLiteral("login")).size(), 2u);
@@ -489,7 +498,7 @@ TEST_F(FtpSessionTest, DetermineSettingsIsLoggedBeforeTheConnect)
     form->WriteSettingBool(QStringLiteral("Debug"), QStringLiteral("DetermineSettings"), true);
     startDevice();
     form->ClearResultsLog();
-    ASSERT_TRUE(form->ConnectFtp(client, form->JobFromControls()));
+    ASSERT_TRUE(ConnectFtp(client, currentJob(), *form));
     EXPECT_TRUE(client.IsConnected());
     const QString memo = form->ui->redStatus->toPlainText();
     EXPECT_TRUE(memo.startsWith(QStringLiteral("Host: 127.0.0.1"))) << memo.toStdString();
@@ -506,8 +515,8 @@ TEST_F(FtpSessionTest, AReplyWithControlCharactersIsLoggedEscaped)
     const QString reply = QStringLiteral("550 No\x1b]0;owned\x07\x1b[2J\rOK");
     connectInFolder(deviceScenario({SimulatorFault("deny", {{"command", "STOR"}, {"reply", reply}})}));
     installation.console->written.clear();
-    EXPECT_FALSE(form->FtpUploadFile(client, progress, true, 0, QStringLiteral("BootImage.bin"),
-                                     localFile(QStringLiteral("image.bin"), "image")));
+    EXPECT_FALSE(FtpUploadFile(client, progress, 0, QStringLiteral("BootImage.bin"),
+                               localFile(QStringLiteral("image.bin"), "image"), currentJob(), *form));
     const QByteArray console = installation.console->written;
     EXPECT_THAT(console.toStdString(), HasSubstr("*** ERROR: 550 No\\x1b]0;owned\\x07\\x1b[2J\nOK\n"));
     for (const char control : {'\x1b', '\x07', '\r'})
@@ -519,8 +528,8 @@ TEST_F(FtpSessionTest, TheSessionLogHidesThePassword)
 {
     form->ShowExtraDetails = true;
     connectInFolder(deviceScenario({SimulatorFault("deny", {{"command", "STOR"}})}));
-    EXPECT_FALSE(form->FtpUploadFile(client, progress, true, 0, QStringLiteral("BootImage.bin"),
-                                     localFile(QStringLiteral("image.bin"), "image")));
+    EXPECT_FALSE(FtpUploadFile(client, progress, 0, QStringLiteral("BootImage.bin"),
+                               localFile(QStringLiteral("image.bin"), "image"), currentJob(), *form));
     const QString log = client.SessionLog();
     EXPECT_THAT(log.toStdString(), HasSubstr("PASS ****"));
     EXPECT_THAT(log.toStdString(), HasSubstr("550 Access is denied"));
@@ -541,9 +550,9 @@ TEST_F(FtpSessionTest, TheSessionLogHidesThePassword)
 TEST_F(FtpSessionTest, ConnectionStateLines)
 {
     connectInFolder();
-    form->LogConnectionState(client);
+    LogConnectionState(client, *form);
     client.Disconnect();
-    form->LogConnectionState(client);
+    LogConnectionState(client, *form);
     EXPECT_EQ(memoLines(), (QStringList{stillConnected, QStringLiteral("     Corvane: Not Connected")}));
 }
 

@@ -40,9 +40,7 @@ TEST_F(RunDispatchTest, EveryModelReachesItsFamilyWorkflow)
         selectModel(id);
         form->ran.clear();
         form->btnBeginClick(form->ui->btnBegin);
-        const QString expected = IsNetworkModel(id, false) ? "network"
-                                 : IsAdapterModel(id)      ? "adapter"
-                                                                      : "run-file";
+        const QString expected = IsNetworkModel(id, false) ? "network" : IsAdapterModel(id) ? "adapter" : "run-file";
         EXPECT_EQ(form->ran, QStringList{expected}) << id;
     }
     selectModel(10);

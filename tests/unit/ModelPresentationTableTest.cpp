@@ -86,8 +86,8 @@ TEST(ModelPresentationTableTest, ReminderKindFollowsTheModelsFamily)
 {
     for (int id = 0; id < DeviceCount; ++id) {
         const ReminderKind expected = IsNetworkModel(id, false) ? ReminderKind::Network
-                                      : IsAdapterModel(id)     ? ReminderKind::Adapter
-                                                                          : ReminderKind::RunFile;
+                                      : IsAdapterModel(id)      ? ReminderKind::Adapter
+                                                                : ReminderKind::RunFile;
         EXPECT_EQ(FindModelPresentation(id)->reminder, expected) << id;
     }
 }

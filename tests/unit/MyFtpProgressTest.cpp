@@ -19,12 +19,14 @@ protected:
 
     TestInstallation installation;
     std::unique_ptr<TMainForm> form = StartForm(installation);
-    MyFtpProgress progress{form.get()};
+    UploadJob job;
+    MyFtpProgress progress{*form, job};
 };
 
 TEST_F(MyFtpProgressTest, StartsWithoutTheFinishedPair)
 {
-    EXPECT_EQ(progress.Owner, form.get());
+    EXPECT_EQ(&progress.Host, static_cast<RunHost*>(form.get()));
+    EXPECT_EQ(&progress.Job, &job);
     EXPECT_FALSE(progress.TransferFinished);
 }
 
@@ -46,7 +48,7 @@ TEST_F(MyFtpProgressTest, OnlyTheWholeFinishedPairCounts)
         {"", "", false},
     };
     for (const auto& c : cases) {
-        MyFtpProgress fresh(form.get());
+        MyFtpProgress fresh(*form, job);
         fresh.ReportInfo(c.name, c.value);
         EXPECT_EQ(fresh.TransferFinished, c.finished) << '"' << c.name << "\" / \"" << c.value << '"';
     }
@@ -70,8 +72,8 @@ TEST_F(MyFtpProgressTest, LogsEveryPairWithExtraDetailsOutsideConsoleMode)
     for (const auto& c : cases) {
         form->ClearResultsLog();
         installation.console->written.clear();
-        form->ShowExtraDetails = c.extraDetails;
-        form->ConsoleMode = c.consoleMode;
+        job.showExtraDetails = c.extraDetails;
+        form->ConsoleMode = job.consoleMode = c.consoleMode;
         progress.ReportInfo("SendOnSocketFromSource", "Finished, success=1");
         const QStringList expected =
             c.logged ? QStringList{QStringLiteral("     Process: SendOnSocketFromSource :-: Finished, success=1")}
@@ -178,7 +180,7 @@ TEST_F(MyFtpProgressTest, TheEndOfATransferShowsItsDirection)
 
 TEST_F(MyFtpProgressTest, ConsoleModeLeavesTheBoxesAloneButPrintsDots)
 {
-    form->ConsoleMode = true;
+    form->ConsoleMode = job.consoleMode = true;
     form->ui->edProgress->setText(QStringLiteral("before"));
     form->ui->edRetryProgress->setText(QStringLiteral("before"));
     progress.ReportSendRate(5000, 5000);
