@@ -128,7 +128,7 @@ void runJob(TMainForm& form, Job job, const Tool* builtTool)
         break;
     case Job::ToolBuild: {
         Target target;
-        if (form.DetermineTarget(target, form.JobFromControls()) && (form.*builtTool->build)(target, 0)) {
+        if (DetermineTarget(target, form.JobFromControls(), form) && (form.*builtTool->build)(target, 0)) {
             form.btnBeginClick(&form);
         } else {
             form.AddLog(builtTool->buildFailedText);

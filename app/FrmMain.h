@@ -5,6 +5,7 @@
 #include "network/DeviceIdentification.h"
 #include "network/FtpSession.h"
 #include "network/ImageChecks.h"
+#include "network/Verification.h"
 #include "network/RunHost.h"
 #include "network/UploadJob.h"
 #include "platform/ini/IniFile.h"
@@ -187,18 +188,10 @@ public:
     int FtpShortIdleTimeoutMs = 2000;
     int EraseStallTimeoutMs = 10 * 60 * 1000;
 
-    // ---- Device identification and verification (network/DeviceIdentification.cpp) ----
-    bool ReadSysInfo(QStringList& lines, const UploadJob& job);
-    // False, with an error line, when the device cannot be identified or its model code id is not
-    // a 32-bit hexadecimal number.
-    bool DetermineTarget(Target& target, const UploadJob& job);
+    // ---- Verification (app/DeviceVerification.cpp) ----
     void btnVerifyClick();
     // The verification of the job's device, as "Verify" runs it and the upload run after the reset.
     void VerifyDevice(const UploadJob& job);
-    void showSystemInformation(const QStringList& lines, const QString& address);
-    void logSystemInformation(const QStringList& lines, const QString& address);
-    void showVerificationFailure();
-    void showFirmwareMismatch(const QStringList& lines, const QString& address);
     // Limit of the connect, greeting and login of the client that reads "SysInfo.txt" (the FTP
     // client's default). Tests shorten it.
     int SysInfoConnectTimeoutMs = 30000;
@@ -281,7 +274,6 @@ private:
     void showCloseSaveFailures(const std::map<QString, QString>& failures);
     void appendResultsLine(const QString& text);
     void endWithoutWindow();
-    void reportIdentificationError(const QString& text, bool consoleMode);
     void endFailedRun(const QString& reason);
 
     std::vector<QObject*> FocusFilters;

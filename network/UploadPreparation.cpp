@@ -133,7 +133,7 @@ void UploadRun::identifyAndCheck()
     UpgradeMapBuilt = false;
     UpgradeLogicBuilt = false;
     ConfigConverted = false;
-    RunOk = form.DetermineTarget(target, job);
+    RunOk = DetermineTarget(target, job, form);
     TargetKey.clear();
     form.TargetIsG2 = false;
 

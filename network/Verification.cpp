@@ -1,15 +1,15 @@
-#include "FrmMain.h"
+#include "network/Verification.h"
 
-#include "app/HourglassCursor.h"
+#include "network/DeviceIdentification.h"
+#include "network/FtpSession.h"
+#include "network/ImageChecks.h"
+#include "network/RunHost.h"
 #include "network/Target.h"
 #include "network/UploadJob.h"
 #include "platform/ftp/FtpClient.h"
 #include "platform/registers/VersionText.h"
-#include "ui_FrmMain.h"
 
-#include <QApplication>
 #include <QFile>
-#include <QFileInfo>
 
 namespace {
 
@@ -22,45 +22,52 @@ QString printableLines(const QStringList& lines)
     return PrintableLines(lines.join(QLatin1Char('\n')));
 }
 
+// A job reports without the communication flag; the run that asked adds its own.
+void reportIdentificationError(const QString& text, bool consoleMode, RunHost& host)
+{
+    if (consoleMode)
+        host.AddLog(QStringLiteral("Error: ") + text);
+    else
+        host.ReportError(text, QString());
+}
+
 } // namespace
 
-bool TMainForm::ReadSysInfo(QStringList& lines, const UploadJob& job)
+bool ReadSysInfo(QStringList& lines, const UploadJob& job, RunHost& host)
 {
     FtpClient client;
     client.SetConnectTimeoutMs(job.sysInfoConnectTimeoutMs);
     bool result = false;
-    if (!ConnectFtp(client, job, *this)) {
+    if (!ConnectFtp(client, job, host)) {
         if (job.consoleMode)
-            AddLog(QStringLiteral("Error: Unable to connect to device. Please verify connection parameters."));
+            host.AddLog(QStringLiteral("Error: Unable to connect to device. Please verify connection parameters."));
         else
-            ReportError(QStringLiteral("*** Connection Error: ") + FtpConnectFailText(client.ConnectFailReason()),
-                        PrintableText(client.LastErrorText()));
+            host.ReportError(QStringLiteral("*** Connection Error: ") + FtpConnectFailText(client.ConnectFailReason()),
+                             PrintableText(client.LastErrorText()));
     } else {
         QString diagnostic;
-        if (ShowExtraDetails)
+        if (job.showExtraDetails)
             diagnostic = QStringLiteral("Initial directory\r\n\r\n") + client.GetTextDirListing();
         if (!client.ChangeRemoteDir(QStringLiteral("/bin"))) {
-            ReportError(QStringLiteral("Directory not found"), PrintableText(client.LastErrorText()));
-            if (ShowExtraDetails)
-                AddLog(PrintableLines(diagnostic));
+            host.ReportError(QStringLiteral("Directory not found"), PrintableText(client.LastErrorText()));
+            if (job.showExtraDetails)
+                host.AddLog(PrintableLines(diagnostic));
         } else {
-            if (WorkFolder.isEmpty())
-                CreateWorkFolder();
-            const QString localCopy = WorkFolder + sysInfoName;
+            const QString localCopy = host.RunWorkFolder() + sysInfoName;
             client.SetIdleTimeoutMs(job.ftpShortIdleTimeoutMs);
             const bool fetched = client.GetFile(sysInfoName, localCopy);
             client.SetIdleTimeoutMs(job.ftpIdleTimeoutMs);
             if (!fetched) {
-                ReportError(QStringLiteral("Firmware version not found"), PrintableText(client.LastErrorText()));
-                if (ShowExtraDetails) {
+                host.ReportError(QStringLiteral("Firmware version not found"), PrintableText(client.LastErrorText()));
+                if (job.showExtraDetails) {
                     diagnostic += QStringLiteral("\r\nBin Directory Listing\r\n") + client.GetTextDirListing();
-                    AddLog(PrintableLines(diagnostic));
+                    host.AddLog(PrintableLines(diagnostic));
                 }
             } else {
-                if (ConsoleMode) {
-                    AddLog(QString());
-                    AddLog(QStringLiteral("Connected and retrieved SysInfo"));
-                    AddLog(QString());
+                if (job.consoleMode) {
+                    host.AddLog(QString());
+                    host.AddLog(QStringLiteral("Connected and retrieved SysInfo"));
+                    host.AddLog(QString());
                 }
                 QFile file(localCopy);
                 if (file.open(QIODevice::ReadOnly))
@@ -71,9 +78,9 @@ bool TMainForm::ReadSysInfo(QStringList& lines, const UploadJob& job)
             }
         }
     }
-    if (!result && ShowExtraDetails) {
-        AddLog(QString());
-        AddLog(PrintableLines(client.SessionLog()));
+    if (!result && job.showExtraDetails) {
+        host.AddLog(QString());
+        host.AddLog(PrintableLines(client.SessionLog()));
         SaveSessionLog(client.SessionLog());
     }
     if (client.IsConnected())
@@ -81,150 +88,113 @@ bool TMainForm::ReadSysInfo(QStringList& lines, const UploadJob& job)
     return result;
 }
 
-bool TMainForm::DetermineTarget(Target& target, const UploadJob& job)
+bool DetermineTarget(Target& target, const UploadJob& job, RunHost& host)
 {
     QStringList lines;
-    if (!ReadSysInfo(lines, job)) {
+    if (!ReadSysInfo(lines, job, host)) {
         if (job.consoleMode)
-            AddLog(QStringLiteral("Error: Unable to determine target"));
+            host.AddLog(QStringLiteral("Error: Unable to determine target"));
         return false;
     }
-    if (ShowExtraDetails) {
-        AddLog(printableLines(lines));
-        AddLog(QString());
+    if (job.showExtraDetails) {
+        host.AddLog(printableLines(lines));
+        host.AddLog(QString());
     }
     ParseSysInfo(lines, target);
     // A "SysInfo.txt" without its firmware or model ID line identifies nothing: say so.
     if (!target.valid()) {
-        reportIdentificationError(QStringLiteral("Unable to determine target"), job.consoleMode);
+        reportIdentificationError(QStringLiteral("Unable to determine target"), job.consoleMode, host);
         return false;
     }
     if (!ParseModelCodeId(target.ModelCodeID)) {
         reportIdentificationError(QStringLiteral("The device reported a model code id that is not hexadecimal: ") +
                                       PrintableText(target.ModelCodeID),
-                                  job.consoleMode);
+                                  job.consoleMode, host);
         return false;
     }
     return true;
 }
 
-// A job reports without the communication flag; the run that asked adds its own.
-void TMainForm::reportIdentificationError(const QString& text, bool consoleMode)
-{
-    if (consoleMode)
-        AddLog(QStringLiteral("Error: ") + text);
-    else
-        ReportError(text, QString());
-}
+namespace {
 
-void TMainForm::btnVerifyClick()
-{
-    VerifyDevice(JobFromControls());
-}
-
-void TMainForm::VerifyDevice(const UploadJob& job)
-{
-    VerifyPassed = false;
-    const QFileInfo file(job.file);
-    if (job.file.isEmpty() || !file.isFile()) {
-        ShowErrorBox(QStringLiteral("File Does not exist. Please select\nan existing file and try again."));
-        ui->edFlashFile->clear();
-        AddErrorFlag(efVerification);
-        return;
-    }
-    if (!IsNetworkModel(job.modelId, false)) {
-        btnBeginClick(ui->btnVerify);
-        return;
-    }
-    if (job.address == QLatin1String("0.0.0.0")) {
-        ShowErrorBox(QStringLiteral("Invalid IP Address\nPlease enter a valid address."));
-        ui->edtIPAddress->setFocus();
-        AddErrorFlag(efVerification);
-        return;
-    }
-    if (CodeSite.Enabled()) {
-        CodeSite.AddSeparator();
-        CodeSite.Send(QStringLiteral("Begin Verification"));
-        CodeSite.AddResetSeparator();
-        CodeSite.AddSeparator();
-    }
-    {
-        const HourglassCursor cursor;
-        ui->btnBegin->setEnabled(false);
-        if (UserVerify)
-            ClearResultsLog();
-        QStringList lines;
-        VerifyPassed = ReadSysInfo(lines, job);
-        const bool otherFirmware = VerifyPassed && !UserVerify && !ExpectedFirmwareVersion.isEmpty() &&
-                                   ReportedFirmwareVersion(lines) != ExpectedFirmwareVersion;
-        if (otherFirmware) {
-            VerifyPassed = false;
-            showFirmwareMismatch(lines, job.address);
-        } else if (VerifyPassed) {
-            showSystemInformation(lines, job.address);
-        } else {
-            showVerificationFailure();
-        }
-    }
-    if (CodeSite.Enabled())
-        CodeSite.AddSeparator();
-}
-
-void TMainForm::showSystemInformation(const QStringList& lines, const QString& address)
-{
-    if (UserVerify) {
-        SetResultsCaption(rcResultsLog);
-        ClearResultsLog();
-    }
-    logSystemInformation(lines, address);
-    if (!UserVerify) {
-        AddLog(QString());
-        AddLog(QStringLiteral("Firmware flash complete - verify version above"));
-    }
-    PlayResultSound(true);
-}
-
-void TMainForm::logSystemInformation(const QStringList& lines, const QString& address)
+void logSystemInformation(const QStringList& lines, const QString& address, RunHost& host)
 {
     // Inside an upload run "&Begin" reads "WAIT" and stays disabled until the run ends.
-    ui->btnBegin->setEnabled(!RunInProgress());
-    AddLog(QString());
-    AddLog(QStringLiteral("System Information - ") + address);
-    AddLog(rule);
-    AddLog(QString());
-    AddLog(printableLines(lines).trimmed());
-    AddLog(rule);
+    host.SetBeginEnabled(!host.RunInProgress());
+    host.AddLog(QString());
+    host.AddLog(QStringLiteral("System Information - ") + address);
+    host.AddLog(rule);
+    host.AddLog(QString());
+    host.AddLog(printableLines(lines).trimmed());
+    host.AddLog(rule);
 }
 
 // The device answers but runs another firmware than the image it was sent: it did not install it.
-void TMainForm::showFirmwareMismatch(const QStringList& lines, const QString& address)
+void showFirmwareMismatch(const QStringList& lines, const QString& address, const QString& expectedFirmware,
+                          RunHost& host)
 {
-    logSystemInformation(lines, address);
-    AddLog(QString());
-    AddLog(QStringLiteral("*** WARNING: The device reports firmware ") + ReportedFirmwareVersion(lines) +
-           QStringLiteral(", the uploaded image is ") + ExpectedFirmwareVersion);
-    SetResultsCaption(rcDoneVerifyFailed);
-    PlayResultSound(false);
-    AddErrorFlag(efVerification);
+    logSystemInformation(lines, address, host);
+    host.AddLog(QString());
+    host.AddLog(QStringLiteral("*** WARNING: The device reports firmware ") + ReportedFirmwareVersion(lines) +
+                QStringLiteral(", the uploaded image is ") + expectedFirmware);
+    host.SetResultsCaption(rcDoneVerifyFailed);
+    host.PlayResultSound(false);
+    host.AddErrorFlag(efVerification);
 }
 
-void TMainForm::showVerificationFailure()
+void showVerificationFailure(bool userVerify, RunHost& host)
 {
-    if (UserVerify) {
-        SetResultsCaption(rcVerifyFailed);
-        AddLog(QString());
-        AddLog(QStringLiteral("*** ERROR: Unable to Connect to Corvane."));
-        AddLog(QString());
-        AddLog(QStringLiteral("Please check IP Address, User Name/Password, FTP Port, Passive Mode and click verify."));
+    if (userVerify) {
+        host.SetResultsCaption(rcVerifyFailed);
+        host.AddLog(QString());
+        host.AddLog(QStringLiteral("*** ERROR: Unable to Connect to Corvane."));
+        host.AddLog(QString());
+        host.AddLog(
+            QStringLiteral("Please check IP Address, User Name/Password, FTP Port, Passive Mode and click verify."));
     } else {
-        SetResultsCaption(rcDoneVerifyFailed);
-        AddLog(QString());
-        AddLog(QStringLiteral("*** POSSIBLE ERROR: Unable to Connect to Corvane."));
-        AddLog(QString());
-        AddLog(QStringLiteral("Upload appeared to succeed but verification failed."));
-        AddLog(QStringLiteral("Please check IP Address and click verify."));
+        host.SetResultsCaption(rcDoneVerifyFailed);
+        host.AddLog(QString());
+        host.AddLog(QStringLiteral("*** POSSIBLE ERROR: Unable to Connect to Corvane."));
+        host.AddLog(QString());
+        host.AddLog(QStringLiteral("Upload appeared to succeed but verification failed."));
+        host.AddLog(QStringLiteral("Please check IP Address and click verify."));
     }
-    PlayResultSound(false);
-    AddErrorFlag(efVerification);
-    QCoreApplication::processEvents();
+    host.PlayResultSound(false);
+    host.AddErrorFlag(efVerification);
+    host.ProcessEvents();
+}
+
+} // namespace
+
+void showSystemInformation(const QStringList& lines, const QString& address, bool userVerify, RunHost& host)
+{
+    if (userVerify) {
+        host.SetResultsCaption(rcResultsLog);
+        host.ClearResultsLog();
+    }
+    logSystemInformation(lines, address, host);
+    if (!userVerify) {
+        host.AddLog(QString());
+        host.AddLog(QStringLiteral("Firmware flash complete - verify version above"));
+    }
+    host.PlayResultSound(true);
+}
+
+bool ShowDeviceInformation(const UploadJob& job, const VerificationRequest& request, RunHost& host)
+{
+    if (request.userVerify)
+        host.ClearResultsLog();
+    QStringList lines;
+    if (!ReadSysInfo(lines, job, host)) {
+        showVerificationFailure(request.userVerify, host);
+        return false;
+    }
+    const bool otherFirmware = !request.userVerify && !request.expectedFirmware.isEmpty() &&
+                               ReportedFirmwareVersion(lines) != request.expectedFirmware;
+    if (otherFirmware) {
+        showFirmwareMismatch(lines, job.address, request.expectedFirmware, host);
+        return false;
+    }
+    showSystemInformation(lines, job.address, request.userVerify, host);
+    return true;
 }

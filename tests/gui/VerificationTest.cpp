@@ -500,7 +500,7 @@ TEST_F(VerificationTest, DetermineTargetFromOddSysInfoTexts)
         form->ShowExtraDetails = c.extraDetails;
         Target target;  // a new one, as every caller passes
         target.IsG1 = true;
-        EXPECT_EQ(form->DetermineTarget(target, form->JobFromControls()), c.identified);
+        EXPECT_EQ(DetermineTarget(target, form->JobFromControls(), *form), c.identified);
         form->ConsoleMode = false;
         form->ShowExtraDetails = false;
 
@@ -528,7 +528,7 @@ TEST_F(VerificationTest, DetermineTargetWithoutAConnection)
         form->ClearResultsLog();
         form->ConsoleMode = console;
         Target target;
-        EXPECT_FALSE(form->DetermineTarget(target, form->JobFromControls()));
+        EXPECT_FALSE(DetermineTarget(target, form->JobFromControls(), *form));
         form->ConsoleMode = false;
         if (console) {
             EXPECT_EQ(installation.console->written,

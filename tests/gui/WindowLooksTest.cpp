@@ -215,7 +215,7 @@ TEST_F(WindowLooksTest, WaitIsNeverClickableDuringARun)
         // The upload's own verification shows the device's information while the run goes on.
         form->SetBusy(true);
         form->UserVerify = false;
-        form->showSystemInformation({"Model: C6600"}, form->ui->edtIPAddress->text());
+        showSystemInformation({"Model: C6600"}, form->ui->edtIPAddress->text(), form->UserVerify, *form);
         caption = form->ui->btnBegin->text();
         clickable = form->ui->btnBegin->isEnabled();
         form->SetBusy(false);

@@ -1,0 +1,47 @@
+#include "FrmMain.h"
+
+#include "HourglassCursor.h"
+#include "network/Verification.h"
+#include "ui_FrmMain.h"
+
+#include <QFileInfo>
+
+void TMainForm::btnVerifyClick()
+{
+    VerifyDevice(JobFromControls());
+}
+
+void TMainForm::VerifyDevice(const UploadJob& job)
+{
+    VerifyPassed = false;
+    const QFileInfo file(job.file);
+    if (job.file.isEmpty() || !file.isFile()) {
+        ShowErrorBox(QStringLiteral("File Does not exist. Please select\nan existing file and try again."));
+        ui->edFlashFile->clear();
+        AddErrorFlag(efVerification);
+        return;
+    }
+    if (!IsNetworkModel(job.modelId, false)) {
+        btnBeginClick(ui->btnVerify);
+        return;
+    }
+    if (job.address == QLatin1String("0.0.0.0")) {
+        ShowErrorBox(QStringLiteral("Invalid IP Address\nPlease enter a valid address."));
+        ui->edtIPAddress->setFocus();
+        AddErrorFlag(efVerification);
+        return;
+    }
+    if (CodeSite.Enabled()) {
+        CodeSite.AddSeparator();
+        CodeSite.Send(QStringLiteral("Begin Verification"));
+        CodeSite.AddResetSeparator();
+        CodeSite.AddSeparator();
+    }
+    {
+        const HourglassCursor cursor;
+        ui->btnBegin->setEnabled(false);
+        VerifyPassed = ShowDeviceInformation(job, {UserVerify, ExpectedFirmwareVersion}, *this);
+    }
+    if (CodeSite.Enabled())
+        CodeSite.AddSeparator();
+}
