@@ -1,0 +1,33 @@
+#include "support/RecordingHost.h"
+
+#include <algorithm>
+
+RecordingHost::RecordingHost() : settings(workFolder.filePath(QStringLiteral("Quillmark.ini"))) {}
+
+void RecordingHost::ReportError(const QString& text, const QString& detail)
+{
+    errors.emplace_back(text, detail);
+}
+
+void RecordingHost::SetProgress(int percent)
+{
+    progress = std::clamp(percent, 0, 100);
+}
+
+void RecordingHost::ProcessEvents()
+{
+    ++eventPumps;
+    if (onProcessEvents)
+        onProcessEvents();
+}
+
+void RecordingHost::WriteSetting(const QString& section, const QString& key, const QString& value)
+{
+    settings.WriteString(section, key, value);
+}
+
+bool RecordingHost::RunNestedJob(const UploadJob& job)
+{
+    nestedJobs.push_back(job);
+    return nestedJobResult;
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "network/RunHost.h"
+#include "network/UploadJob.h"
+#include "platform/ini/IniFile.h"
+#include "support/Recorders.h"
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+// A host without a window for workflow tests: records what a run shows and answers what it asks.
+class RecordingHost : public RunHost {
+public:
+    RecordingHost();
+
+    void AddLog(const QString& text) override { log.append(text); }
+    void ClearResultsLog() override { log.clear(); }
+    void ReportError(const QString& text, const QString& detail) override;
+    void AddErrorFlag(int bits) override { errorFlags |= bits; }
+    void SetResultsCaption(int code) override { captions.append(code); }
+    void PlayResultSound(bool ok) override { sounds.push_back(ok); }
+    void ShowErrorBox(const QString& text) override { errorBoxes.append(text); }
+    void ShowCompletionSteps() override { ++completionSteps; }
+
+    void SetProgress(int percent) override;
+    int Progress() const override { return progress; }
+    void SetProgressText(const QString& text) override { progressText = text; }
+    void SetRetryProgressText(const QString& text) override { retryProgressText = text; }
+
+    void SetBusy(bool busy) override { busyStates.push_back(busy); }
+    void SetBeginEnabled(bool enabled) override { beginEnabled.push_back(enabled); }
+    bool RunInProgress() const override { return runInProgress; }
+    bool RunCancelled() const override { return cancelled; }
+    void ResetLastResult() override { cancelled = false; }
+    void ProcessEvents() override;
+    Sleeper& RunSleeper() override { return sleeper; }
+
+    IniFile& Settings() override { return settings; }
+    void WriteSetting(const QString& section, const QString& key, const QString& value) override;
+    QString RunWorkFolder() override { return workFolder.path() + QLatin1Char('/'); }
+    void FileFieldChanged(const QString& path) override { fileField.append(path); }
+    bool RunNestedJob(const UploadJob& job) override;
+
+    QStringList log;
+    std::vector<std::pair<QString, QString>> errors;  // text and detail
+    int errorFlags = 0;
+    QList<int> captions;
+    std::vector<bool> sounds;
+    QStringList errorBoxes;
+    int completionSteps = 0;
+    int progress = 0;
+    QString progressText;
+    QString retryProgressText;
+    std::vector<bool> busyStates;
+    std::vector<bool> beginEnabled;
+    bool runInProgress = false;
+    bool cancelled = false;
+    int eventPumps = 0;
+    // Runs at each event pump, as a press of "&Cancel" would.
+    std::function<void()> onProcessEvents;
+    CountingSleeper sleeper;
+    QTemporaryDir workFolder;
+    IniFile settings;
+    QStringList fileField;
+    std::vector<UploadJob> nestedJobs;
+    bool nestedJobResult = true;
+};
