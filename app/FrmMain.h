@@ -5,6 +5,7 @@
 #include "network/DeviceIdentification.h"
 #include "network/FtpSession.h"
 #include "network/ImageChecks.h"
+#include "network/UploadPlan.h"
 #include "network/Verification.h"
 #include "network/RunHost.h"
 #include "network/UploadJob.h"
@@ -115,8 +116,8 @@ public:
 
     // ---- Family workflows ----
     virtual void UploadViaFtp(QObject* Sender, const UploadJob& job);  // network/UploadRun.cpp
-    virtual void FlashViaAdapter();              // direct/AdapterFlash.cpp
-    virtual void UploadRunFile();                // direct/RunFileUpload.cpp
+    virtual void FlashViaAdapter();                                    // the work: direct/AdapterFlash.cpp
+    virtual void UploadRunFile();                                      // the work: direct/RunFileUpload.cpp
 
     // ---- Network upload run (network/UploadRun.cpp and its sections) ----
     // Converts the job's archive into a configuration restore file beside it, which the job and
@@ -195,17 +196,6 @@ public:
     // Limit of the connect, greeting and login of the client that reads "SysInfo.txt" (the FTP
     // client's default). Tests shorten it.
     int SysInfoConnectTimeoutMs = 30000;
-
-    // ---- Upload plan and trigger files (network/UploadPlan.cpp) ----
-    C6000_Boot_Image GetBootImagePlan(const QString& extension);
-    void CreateTriggerFiles(const C6000_Boot_Image& plan);
-    QByteArray ExpectedUpdateFlagsName(const C6000_Boot_Image& plan) const;
-
-    // ---- Image and configuration checks (network/ImageChecks.cpp) ----
-    bool CheckFirmwareModel(Target& target, ImageHeader header);
-    bool CheckConfigurationModel(Target& target, ConfigHeader header);
-    bool RegistersLibraryExists(float version) const;
-    bool NeedsRestoreAfterInstall(int flagsVersionA, int flagsVersionB, float version);
 
     // ---- Protocol-map and logic builds (network/ToolBuilds.cpp) ----
     bool LocateTabulon();

@@ -1,6 +1,8 @@
 #include "FrmMain.h"
 
 #include "HourglassCursor.h"
+#include "direct/AdapterFlash.h"
+#include "direct/RunFileUpload.h"
 #include "models/DeviceTypes.h"
 #include "ui_FrmMain.h"
 
@@ -129,6 +131,16 @@ void TMainForm::endFailedRun(const QString& reason)
     SetResultsCaption(rcError);
     AddErrorFlag(efFlashing);
     PlayResultSound(false);
+}
+
+void TMainForm::FlashViaAdapter()
+{
+    ::FlashViaAdapter(*this);
+}
+
+void TMainForm::UploadRunFile()
+{
+    ::UploadRunFile(*this);
 }
 
 void TMainForm::btnCancelClick()

@@ -1,12 +1,14 @@
-#include "FrmMain.h"
+#include "direct/AdapterFlash.h"
+
+#include "network/RunHost.h"
 
 // Adapter flashing is not part of this version: a run says so and fails, so that no job ever
 // reports a flash that did not happen.
-void TMainForm::FlashViaAdapter()
+void FlashViaAdapter(RunHost& host)
 {
-    LastResult = 0;
-    SetResultsCaption(rcError);
-    AddLog(QStringLiteral("*** ERROR: Flashing through the USB debug adapter is not available in this version"));
-    AddErrorFlag(efFlashing);
-    PlayResultSound(false);
+    host.ResetLastResult();
+    host.SetResultsCaption(rcError);
+    host.AddLog(QStringLiteral("*** ERROR: Flashing through the USB debug adapter is not available in this version"));
+    host.AddErrorFlag(efFlashing);
+    host.PlayResultSound(false);
 }

@@ -1,6 +1,8 @@
 #include "network/ImageChecks.h"
 
-#include "FrmMain.h"
+#include "network/DeviceIdentification.h"
+#include "network/RunHost.h"
+#include "platform/install/Installation.h"
 #include "network/FileHeaders.h"
 #include "network/Target.h"
 #include "platform/registers/ConfigRegisters.h"
@@ -63,31 +65,31 @@ QString trimmedText(const QString& text)
 
 } // namespace
 
-bool TMainForm::CheckFirmwareModel(Target& target, ImageHeader header)
+bool CheckFirmwareModel(Target& target, ImageHeader header, bool& targetIsG2, RunHost& host)
 {
     const int deviceId = DeviceModelId(target);
     const ImageModel* image = imageModelOf(header.ModelId);
 
     bool match = header.ModelId == deviceId;
     if (image && !image->firstGeneration)
-        TargetIsG2 = true;
+        targetIsG2 = true;
     if (header.ModelId == ModelIdAnyG1 && isFirstGenerationDevice(deviceId))
         match = true;
     if (!match) {
-        ReportError(QStringLiteral("Firmware Binary is not supported on device"), QString());
+        host.ReportError(QStringLiteral("Firmware Binary is not supported on device"), QString());
         const QString imageName =
             image ? QString::fromLatin1(image->name)
                   : QStringLiteral("ModelID ") +
                         QString::number(static_cast<quint32>(header.ModelId), 16).toUpper().rightJustified(8, QLatin1Char('0'));
-        AddLog(detailIndent + QStringLiteral("Target Model ") + PrintableText(target.ModelName) +
-               QStringLiteral(" does not support uploading binaries from ") + imageName);
+        host.AddLog(detailIndent + QStringLiteral("Target Model ") + PrintableText(target.ModelName) +
+                    QStringLiteral(" does not support uploading binaries from ") + imageName);
     }
     if (image && image->firstGeneration)
         target.IsG1 = true;
     return match;
 }
 
-bool TMainForm::CheckConfigurationModel(Target& target, ConfigHeader header)
+bool CheckConfigurationModel(Target& target, ConfigHeader header, RunHost& host)
 {
     const QString modelText = trimmedText(QString::fromLocal8Bit(header.ModelText));
     const bool match = modelText == target.ModelName;
@@ -95,9 +97,10 @@ bool TMainForm::CheckConfigurationModel(Target& target, ConfigHeader header)
         if (isFirstGenerationDevice(DeviceModelId(target)))
             target.IsG1 = true;
     } else {
-        ReportError(QStringLiteral("Configuration File is not supported on device"), QString());
-        AddLog(detailIndent + QStringLiteral("Target Model ") + PrintableText(target.ModelName) +
-               QStringLiteral(" does not support uploading configuration files from Model ") + PrintableText(modelText));
+        host.ReportError(QStringLiteral("Configuration File is not supported on device"), QString());
+        host.AddLog(detailIndent + QStringLiteral("Target Model ") + PrintableText(target.ModelName) +
+                    QStringLiteral(" does not support uploading configuration files from Model ") +
+                    PrintableText(modelText));
     }
     return match;
 }
@@ -121,15 +124,15 @@ double VersionToFloat(const QString& text)
     return *version;
 }
 
-bool TMainForm::RegistersLibraryExists(float version) const
+bool RegistersLibraryExists(const Installation& install, float version)
 {
-    return QFileInfo::exists(Install.filePath(ConfigRegisters::RegisterMapName(VersionCode(version))));
+    return QFileInfo::exists(install.filePath(ConfigRegisters::RegisterMapName(VersionCode(version))));
 }
 
-bool TMainForm::NeedsRestoreAfterInstall(int flagsVersionA, int flagsVersionB, float version)
+bool NeedsRestoreAfterInstall(int flagsVersionA, int flagsVersionB, float version, bool& firmwareV2)
 {
     const int code = VersionCode(version);
-    FirmwareV2 = IsFirmwareV2Code(code);
+    firmwareV2 = IsFirmwareV2Code(code);
     return flagsVersionA != flagsVersionB || IsLegacyConfigCode(code);
 }
 

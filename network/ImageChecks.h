@@ -4,6 +4,10 @@
 
 #include <optional>
 
+class Installation;
+class RunHost;
+struct ConfigHeader;
+struct ImageHeader;
 struct Target;
 
 // Version numbers and model ids of images, configurations and devices.
@@ -24,3 +28,14 @@ bool IsConvertibleConfigVersion(float version);                   // above 1.235
 bool IsLegacyConfigCode(int versionCode);                         // below 1236
 bool IsFirmwareV2Code(int versionCode);                           // 2000 or more
 bool NeedsLongResetWait(float newFirmware, float currentConfig);  // above 2.201, below 2.202
+
+// Whether the device takes the image: false (with the error shown) when the image is for another
+// model. A second-generation image sets `targetIsG2`; a first-generation one marks the target.
+bool CheckFirmwareModel(Target& target, ImageHeader header, bool& targetIsG2, RunHost& host);
+// Whether the configuration is for the device's model; false with the error shown.
+bool CheckConfigurationModel(Target& target, ConfigHeader header, RunHost& host);
+// Whether the installation holds the register map of the version.
+bool RegistersLibraryExists(const Installation& install, float version);
+// Whether the configuration must be restored after the firmware goes in: its flags versions differ
+// or the firmware predates version 1.236. Sets whether the firmware is of the second version.
+bool NeedsRestoreAfterInstall(int flagsVersionA, int flagsVersionB, float version, bool& firmwareV2);

@@ -1,6 +1,6 @@
-#include "FrmMain.h"
-
 #include "network/UploadPlan.h"
+
+#include "platform/ini/IniFile.h"
 
 #include <QFile>
 
@@ -120,20 +120,20 @@ Plan firmwarePlan()
 
 } // namespace
 
-C6000_Boot_Image TMainForm::GetBootImagePlan(const QString& extension)
+C6000_Boot_Image GetBootImagePlan(const QString& extension, int modelId, IniFile& settings)
 {
     const BootImageKind kind = kindOfExtension(extension);
 
-    if (IniCtrlMain.ReadBool(optionsSection, QStringLiteral("override"), false)) {
+    if (settings.ReadBool(optionsSection, QStringLiteral("override"), false)) {
         Plan plan;
-        plan.Name = IniCtrlMain.ReadString(optionsSection, QStringLiteral("binaryFile"), QStringLiteral("BootImage"))
+        plan.Name = settings.ReadString(optionsSection, QStringLiteral("binaryFile"), QStringLiteral("BootImage"))
                         .toLocal8Bit();
         plan.Description = "Custom";
         plan.Kind = kind;
         for (const TriggerFile& trigger : TriggerFiles)
-            plan.*trigger.Flag = IniCtrlMain.ReadBool(optionsSection, QLatin1String(trigger.Key), trigger.KeyDefault);
+            plan.*trigger.Flag = settings.ReadBool(optionsSection, QLatin1String(trigger.Key), trigger.KeyDefault);
         plan.TriggerCount = countSetFlags(plan);
-        plan.SoftReset = IniCtrlMain.ReadBool(optionsSection, QStringLiteral("SoftReset"), true);
+        plan.SoftReset = settings.ReadBool(optionsSection, QStringLiteral("SoftReset"), true);
         return plan;
     }
 
@@ -149,8 +149,7 @@ C6000_Boot_Image TMainForm::GetBootImagePlan(const QString& extension)
         }
     }
     if (kind == ikConfigRestore) {
-        const int model = SelectedModelId();
-        plan.Name = model == ModelC6700 || model == ModelC6800 ? "Config_Upload" : "C6600_Config_Upload";
+        plan.Name = modelId == ModelC6700 || modelId == ModelC6800 ? "Config_Upload" : "C6600_Config_Upload";
         plan.Description = "Configuration Restore";
         setFirmwareFlags(plan, false);
         plan.ExecuteBootLoad_CFG = true;
@@ -160,29 +159,27 @@ C6000_Boot_Image TMainForm::GetBootImagePlan(const QString& extension)
     return plan;
 }
 
-void TMainForm::CreateTriggerFiles(const C6000_Boot_Image& plan)
+void CreateTriggerFiles(const C6000_Boot_Image& plan, bool targetIsG2, const QString& workFolder)
 {
-    if (WorkFolder.isEmpty())
-        CreateWorkFolder();
     QStringList names;
     for (const TriggerFile& trigger : TriggerFiles) {
         if (trigger.MadeLocally && plan.*trigger.Flag)
-            names.append(QLatin1String(trigger.NameFor(TargetIsG2)));
+            names.append(QLatin1String(trigger.NameFor(targetIsG2)));
     }
     names.append(QLatin1String(ResetTriggerName));
     for (const QString& name : names) {
-        QFile file(WorkFolder + name);
+        QFile file(workFolder + name);
         if (!file.exists())
             file.open(QIODevice::WriteOnly);
     }
 }
 
-QByteArray TMainForm::ExpectedUpdateFlagsName(const C6000_Boot_Image& plan) const
+QByteArray ExpectedUpdateFlagsName(const C6000_Boot_Image& plan, bool legacyConfigFirmware)
 {
     uint32_t mask = 0;
     for (const TriggerFile& trigger : TriggerFiles) {
         if (plan.*trigger.Flag)
-            mask += trigger.MaskBitFor(LegacyConfigFirmware);
+            mask += trigger.MaskBitFor(legacyConfigFirmware);
     }
     return "UpdateFlags_" + QByteArray::number(mask, 16).toUpper().rightJustified(8, '0');
 }

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 #include <array>
 #include <cstdint>
+
+class IniFile;
 
 // What kind of file an upload carries, from its extension.
 enum BootImageKind {
@@ -73,3 +76,12 @@ extern const std::array<TriggerFile, 23> TriggerFiles;
 
 // The trigger that resets the device after the uploads; it goes into "bin".
 inline constexpr const char* ResetTriggerName = "SoftReset.exe";
+
+// The plan of an upload of a file with this extension to the model: the [C6600_OPTIONS] override
+// of the settings, when set, names the image and its triggers.
+C6000_Boot_Image GetBootImagePlan(const QString& extension, int modelId, IniFile& settings);
+// Empty local copies, in the work folder, of the plan's triggers that the run makes itself, and of
+// the reset trigger.
+void CreateTriggerFiles(const C6000_Boot_Image& plan, bool targetIsG2, const QString& workFolder);
+// The entry by which the device confirms the options the plan's triggers set.
+QByteArray ExpectedUpdateFlagsName(const C6000_Boot_Image& plan, bool legacyConfigFirmware);

@@ -125,7 +125,7 @@ void UploadRun::choosePlan()
         if (fileName == QLatin1String(special.fileName))
             extension = QLatin1String(special.extension);
     }
-    plan = form.GetBootImagePlan(extension);
+    plan = GetBootImagePlan(extension, modelId, form.Settings());
 }
 
 void UploadRun::identifyAndCheck()
@@ -144,7 +144,7 @@ void UploadRun::identifyAndCheck()
             form.ReportError(QStringLiteral("Unable to read the configuration file: ") + error, QString());
             RunOk = false;
         } else {
-            RunOk = form.CheckConfigurationModel(target, *header);
+            RunOk = CheckConfigurationModel(target, *header, form);
             TargetKey = withoutDashes(target.ModelName).toLocal8Bit();
         }
     }
@@ -165,11 +165,11 @@ void UploadRun::checkFirmware()
         return;
     }
     NewFirmwareVersion = header->Version;
-    RunOk = form.CheckFirmwareModel(target, *header);
+    RunOk = CheckFirmwareModel(target, *header, form.TargetIsG2, form);
     TargetKey = withoutDashes(target.ModelName).toLocal8Bit();
     if (!RunOk)
         return;
-    form.NeedsRestoreAfterInstall(-1, -1, NewFirmwareVersion);
+    NeedsRestoreAfterInstall(-1, -1, NewFirmwareVersion, form.FirmwareV2);
     if (modelId != ModelQkDisplay) {
         UpgradeMapBuilt = form.UpgradeProtocolMap(target, NewFirmwareVersion);
         UpgradeLogicBuilt = form.UpgradeCLogicFile(target, NewFirmwareVersion);
@@ -211,7 +211,7 @@ void UploadRun::nameRemoteFiles()
     erasedEntry = name + QStringLiteral("_Erased");
     erasingPrefix = name + QStringLiteral("_Erasing_");
     acceptedEntry = name + QStringLiteral("_Valid");
-    form.CreateTriggerFiles(plan);
+    CreateTriggerFiles(plan, form.TargetIsG2, form.RunWorkFolder());
     ResetWaitFactor = 1;
     form.AddLog(QStringLiteral("Connected: ") + job.address);
     if (!job.consoleMode)
@@ -301,11 +301,11 @@ bool UploadRun::upgradeDeviceConfiguration()
         return false;
     }
     form.AddLog(QStringLiteral("Upgrading Current Configuration Restore to firmware ") + newText);
-    if (form.NeedsRestoreAfterInstall(currentFlags, newFlags, newVersion))
+    if (NeedsRestoreAfterInstall(currentFlags, newFlags, newVersion, form.FirmwareV2))
         form.RestoreConfigAfterInstall = true;
     form.LegacyConfigFirmware = IsLegacyConfigCode(VersionCode(currentVersion));
     // The firmware goes up all the same; the device's own configuration is then kept for the user.
-    if (!form.RegistersLibraryExists(currentVersion)) {
+    if (!RegistersLibraryExists(form.Install, currentVersion)) {
         logUnsupportedVersion(currentText);
         originalUnconverted = true;
         return false;
@@ -360,7 +360,7 @@ void UploadRun::convertChosenConfiguration()
             ConfigConverted = convertChosenForDevice(chosenFile, fileVersion);
         client.ChangeRemoteDir(QStringLiteral("../"));
     }
-    if (!ConfigConverted && form.NeedsRestoreAfterInstall(-1, -1, fileVersion)) {
+    if (!ConfigConverted && NeedsRestoreAfterInstall(-1, -1, fileVersion, form.FirmwareV2)) {
         form.RestoreConfigAfterInstall = true;
         form.LegacyConfigFirmware = IsLegacyConfigCode(VersionCode(fileVersion));
     }
@@ -381,11 +381,11 @@ bool UploadRun::convertChosenForDevice(const QString& chosenFile, float fileVers
         return false;
     const QString deviceText = FormatVersion(deviceVersion);
     form.AddLog(QStringLiteral("Upgrading Current Configuration Restore to firmware ") + deviceText);
-    if (form.NeedsRestoreAfterInstall(-1, -1, deviceVersion)) {
+    if (NeedsRestoreAfterInstall(-1, -1, deviceVersion, form.FirmwareV2)) {
         form.RestoreConfigAfterInstall = true;
         form.LegacyConfigFirmware = IsLegacyConfigCode(VersionCode(deviceVersion));
     }
-    if (!form.RegistersLibraryExists(fileVersion)) {
+    if (!RegistersLibraryExists(form.Install, fileVersion)) {
         logUnsupportedVersion(FormatVersion(fileVersion));
         return false;
     }

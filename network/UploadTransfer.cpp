@@ -179,7 +179,7 @@ void UploadRun::confirmOptionsAndReset()
 {
     if (plan.SoftReset) {
         const QString listing = client.GetTextDirListing();
-        const QString expected = QString::fromLatin1(form.ExpectedUpdateFlagsName(plan));
+        const QString expected = QString::fromLatin1(ExpectedUpdateFlagsName(plan, form.LegacyConfigFirmware));
         if (job.showOptionDetails) {
             form.AddLog(QStringLiteral("*** Options: ") + expected);
             form.AddLog(QStringLiteral("*** Results:"));

@@ -70,7 +70,7 @@ TEST_F(ImageChecksTest, FirmwareImageAgainstDevice)
         ImageHeader header;
         header.ModelId = c.imageId;
 
-        EXPECT_EQ(form->CheckFirmwareModel(target, header), c.match) << label;
+        EXPECT_EQ(CheckFirmwareModel(target, header, form->TargetIsG2, *form), c.match) << label;
         EXPECT_EQ(form->TargetIsG2, c.g2Image) << label;
         EXPECT_EQ(target.IsG1, c.g1Device) << label;
         if (c.match) {
@@ -95,7 +95,7 @@ TEST_F(ImageChecksTest, GenerationFlagsAreOnlyEverSetHere)
     form->TargetIsG2 = true;
     ImageHeader header;
     header.ModelId = ModelIdC6800G2;
-    EXPECT_TRUE(form->CheckFirmwareModel(target, header));
+    EXPECT_TRUE(CheckFirmwareModel(target, header, form->TargetIsG2, *form));
     EXPECT_TRUE(target.IsG1);
     EXPECT_TRUE(form->TargetIsG2);
 }
@@ -127,7 +127,7 @@ TEST_F(ImageChecksTest, ConfigurationAgainstDevice)
         startForm();
         const std::string label = c.modelText.toStdString();
         Target target{c.modelName, c.codeId, QStringLiteral("2.152"), c.g1Before};
-        EXPECT_EQ(form->CheckConfigurationModel(target, ConfigHeader{c.modelText, "2.152"}), c.match) << label;
+        EXPECT_EQ(CheckConfigurationModel(target, ConfigHeader{c.modelText, "2.152"}, *form), c.match) << label;
         EXPECT_EQ(target.IsG1, c.g1After) << label;
         if (c.match) {
             EXPECT_EQ(logLines(), QStringList()) << label;
@@ -161,7 +161,7 @@ TEST_F(ImageChecksTest, DeviceModelIdIsSigned32BitHexadecimal)
     // The check does not catch it: the run's clean-up does.
     Target target{QStringLiteral("C6600-G1"), QStringLiteral("zz\x1b"), QStringLiteral("2.152"), false};
     try {
-        form->CheckFirmwareModel(target, ImageHeader{});
+        CheckFirmwareModel(target, ImageHeader{}, form->TargetIsG2, *form);
         FAIL() << "no exception";
     } catch (const std::invalid_argument& error) {
         EXPECT_STREQ(error.what(), "'0xzz\\x1b' is not a valid integer value");

@@ -68,7 +68,8 @@ TEST_F(UploadPlanTest, BuiltInPlanByExtensionAndModel)
     for (const Case& c : cases) {
         SetComboValue(form->ui->cbCorvaneType, QLatin1String(c.model));
         ASSERT_EQ(form->SelectedModelId(), QByteArray(c.model).toInt());
-        const C6000_Boot_Image plan = form->GetBootImagePlan(QLatin1String(c.extension));
+        const C6000_Boot_Image plan =
+            GetBootImagePlan(QLatin1String(c.extension), form->SelectedModelId(), form->IniCtrlMain);
         const std::string label = std::string(c.extension) + " model " + c.model;
         EXPECT_EQ(plan.Kind, c.kind) << label;
         EXPECT_EQ(plan.Name, c.name) << label;
@@ -84,7 +85,8 @@ TEST_F(UploadPlanTest, OverrideWithNoOtherKeyGivesTheKeyDefaultsForEveryKind)
     auto form = startWithOptions("override=1\r\n");
     SetComboValue(form->ui->cbCorvaneType, QStringLiteral("13"));
     for (const char* extension : {".BIN", ".WEBI", ".PMAP", ".TTAB", ".CLBIN", ".CRF", ".CDF", ".HEX"}) {
-        const C6000_Boot_Image plan = form->GetBootImagePlan(QLatin1String(extension));
+        const C6000_Boot_Image plan =
+            GetBootImagePlan(QLatin1String(extension), form->SelectedModelId(), form->IniCtrlMain);
         EXPECT_EQ(plan.Name, "BootImage") << extension;
         EXPECT_EQ(plan.Description, "Custom") << extension;
         EXPECT_EQ(setFlags(plan), QStringList({"ExecuteBootLoad_M4", "ExecuteBootLoad_WEB", "ExecuteBootLoad_BLD"}))
@@ -92,9 +94,11 @@ TEST_F(UploadPlanTest, OverrideWithNoOtherKeyGivesTheKeyDefaultsForEveryKind)
         EXPECT_EQ(plan.TriggerCount, 3) << extension;
         EXPECT_TRUE(plan.SoftReset) << extension;
     }
-    EXPECT_EQ(form->GetBootImagePlan(QStringLiteral(".CRF")).Kind, ikConfigRestore);
-    EXPECT_EQ(form->GetBootImagePlan(QStringLiteral(".PMAP")).Kind, ikProtocolMap);
-    EXPECT_EQ(form->GetBootImagePlan(QStringLiteral(".HEX")).Kind, ikFirmware);
+    EXPECT_EQ(GetBootImagePlan(QStringLiteral(".CRF"), form->SelectedModelId(), form->IniCtrlMain).Kind,
+              ikConfigRestore);
+    EXPECT_EQ(GetBootImagePlan(QStringLiteral(".PMAP"), form->SelectedModelId(), form->IniCtrlMain).Kind,
+              ikProtocolMap);
+    EXPECT_EQ(GetBootImagePlan(QStringLiteral(".HEX"), form->SelectedModelId(), form->IniCtrlMain).Kind, ikFirmware);
 }
 
 TEST_F(UploadPlanTest, OverrideWithEveryFlagSetCountsAll23)
@@ -103,7 +107,7 @@ TEST_F(UploadPlanTest, OverrideWithEveryFlagSetCountsAll23)
     for (const TriggerFile& trigger : TriggerFiles)
         options += QByteArray(trigger.Key) + "=1\r\n";
     auto form = startWithOptions(options);
-    const C6000_Boot_Image plan = form->GetBootImagePlan(QStringLiteral(".BIN"));
+    const C6000_Boot_Image plan = GetBootImagePlan(QStringLiteral(".BIN"), form->SelectedModelId(), form->IniCtrlMain);
     EXPECT_EQ(plan.TriggerCount, 23);
     EXPECT_EQ(setFlags(plan).size(), 23);
     EXPECT_EQ(plan.Name, "CustomImage");
@@ -114,7 +118,7 @@ TEST_F(UploadPlanTest, OverrideCanClearTheDefaultFlags)
 {
     auto form = startWithOptions(
         "override=1\r\nExecuteBootLoad_M4=0\r\nExecuteBootLoad_WEB=0\r\nExecuteBootLoad_BLD=0\r\nRestoreFirmware_M0=1\r\n");
-    const C6000_Boot_Image plan = form->GetBootImagePlan(QStringLiteral(".BIN"));
+    const C6000_Boot_Image plan = GetBootImagePlan(QStringLiteral(".BIN"), form->SelectedModelId(), form->IniCtrlMain);
     EXPECT_EQ(setFlags(plan), QStringList({"RestoreFirmware_M0"}));
     EXPECT_EQ(plan.TriggerCount, 1);
 }
@@ -122,7 +126,7 @@ TEST_F(UploadPlanTest, OverrideCanClearTheDefaultFlags)
 TEST_F(UploadPlanTest, KeysAreIgnoredWithoutOverride)
 {
     auto form = startWithOptions("override=0\r\nbinaryFile=Other\r\nExecuteBootLoad_ALL=1\r\nSoftReset=0\r\n");
-    const C6000_Boot_Image plan = form->GetBootImagePlan(QStringLiteral(".BIN"));
+    const C6000_Boot_Image plan = GetBootImagePlan(QStringLiteral(".BIN"), form->SelectedModelId(), form->IniCtrlMain);
     EXPECT_EQ(plan.Name, "BootImage");
     EXPECT_EQ(setFlags(plan), firmwareFlags);
     EXPECT_TRUE(plan.SoftReset);
@@ -170,10 +174,13 @@ TEST_F(UploadPlanTest, ConfirmationNameOfTheOptionMask)
     auto form = StartForm(installation);
     for (const Case& c : cases) {
         form->LegacyConfigFirmware = c.legacyConfig;
-        EXPECT_EQ(form->ExpectedUpdateFlagsName(c.plan), c.expected) << c.name;
+        EXPECT_EQ(ExpectedUpdateFlagsName(c.plan, form->LegacyConfigFirmware), c.expected) << c.name;
     }
     form->LegacyConfigFirmware = false;
-    EXPECT_EQ(form->ExpectedUpdateFlagsName(form->GetBootImagePlan(QStringLiteral(".BIN"))), "UpdateFlags_09800D80");
+    EXPECT_EQ(
+        ExpectedUpdateFlagsName(GetBootImagePlan(QStringLiteral(".BIN"), form->SelectedModelId(), form->IniCtrlMain),
+                                form->LegacyConfigFirmware),
+        "UpdateFlags_09800D80");
 }
 
 TEST(TriggerTableTest, SendingOrderFoldersAndNames)
@@ -227,10 +234,11 @@ TEST_F(TriggerFilesTest, FirstAndSecondGeneration)
 {
     auto form = StartForm(installation);
     form->WorkFolder = workFolder.path() + QLatin1Char('/');
-    const C6000_Boot_Image firmware = form->GetBootImagePlan(QStringLiteral(".BIN"));
+    const C6000_Boot_Image firmware =
+        GetBootImagePlan(QStringLiteral(".BIN"), form->SelectedModelId(), form->IniCtrlMain);
 
     form->TargetIsG2 = false;
-    form->CreateTriggerFiles(firmware);
+    CreateTriggerFiles(firmware, form->TargetIsG2, form->RunWorkFolder());
     QStringList expected = {"ExecuteBootLoad.AAC", "ExecuteBootLoad.AIC", "ExecuteBootLoad.ALE", "ExecuteBootLoad.ARF",
                             "ExecuteBootLoad.BLD", "ExecuteBootLoad.M4",  "ExecuteBootLoad.WEB", "SoftReset.exe"};
     EXPECT_EQ(localFiles(), expected);
@@ -240,7 +248,7 @@ TEST_F(TriggerFilesTest, FirstAndSecondGeneration)
     for (const QString& name : localFiles())
         QFile::remove(workFolder.filePath(name));
     form->TargetIsG2 = true;
-    form->CreateTriggerFiles(firmware);
+    CreateTriggerFiles(firmware, form->TargetIsG2, form->RunWorkFolder());
     expected.replace(0, QStringLiteral("ExecuteBootLoad.AAO"));
     expected.sort();
     EXPECT_EQ(localFiles(), expected);
@@ -253,7 +261,7 @@ TEST_F(TriggerFilesTest, OnlyTheElevenLocalTriggersAndTheResetAreMade)
     C6000_Boot_Image everyFlag;
     for (const TriggerFile& trigger : TriggerFiles)
         everyFlag.*trigger.Flag = true;
-    form->CreateTriggerFiles(everyFlag);
+    CreateTriggerFiles(everyFlag, form->TargetIsG2, form->RunWorkFolder());
     EXPECT_EQ(localFiles(), QStringList({"ExecuteBootLoad.AAC", "ExecuteBootLoad.AIC", "ExecuteBootLoad.ALE",
                                          "ExecuteBootLoad.ARF", "ExecuteBootLoad.BLD", "ExecuteBootLoad.CFG",
                                          "ExecuteBootLoad.LOG", "ExecuteBootLoad.M4", "ExecuteBootLoad.MAP",
@@ -269,7 +277,8 @@ TEST_F(TriggerFilesTest, ConfigurationPlanAndExistingFiles)
         ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
         existing.write("kept");
     }
-    form->CreateTriggerFiles(form->GetBootImagePlan(QStringLiteral(".CRF")));
+    CreateTriggerFiles(GetBootImagePlan(QStringLiteral(".CRF"), form->SelectedModelId(), form->IniCtrlMain),
+                       form->TargetIsG2, form->RunWorkFolder());
     EXPECT_EQ(localFiles(), QStringList({"ExecuteBootLoad.CFG", "SoftReset.exe"}));
     QFile existing(workFolder.filePath(QStringLiteral("SoftReset.exe")));
     ASSERT_TRUE(existing.open(QIODevice::ReadOnly));

@@ -181,24 +181,25 @@ TEST_F(VersionFormTest, NeedsRestoreAfterInstall)
     };
     for (const Case& c : cases) {
         form->FirmwareV2 = !c.firmwareV2;
-        EXPECT_EQ(form->NeedsRestoreAfterInstall(c.a, c.b, c.version), c.restore) << c.a << c.b << c.version;
+        EXPECT_EQ(NeedsRestoreAfterInstall(c.a, c.b, c.version, form->FirmwareV2), c.restore)
+            << c.a << c.b << c.version;
         EXPECT_EQ(form->FirmwareV2, c.firmwareV2) << c.version;
     }
 }
 
 TEST_F(VersionFormTest, RegisterMapBesideTheExecutable)
 {
-    EXPECT_FALSE(form->RegistersLibraryExists(2.152f));
+    EXPECT_FALSE(RegistersLibraryExists(form->Install, 2.152f));
     installation.writeFile(QStringLiteral("Registers/C6x00_FR2151.so"), {});
     installation.writeFile(QStringLiteral("Registers/C6x00_FR2152.dll"), {});
     installation.writeFile(QStringLiteral("C6x00_FR2152.so"), {});
-    EXPECT_FALSE(form->RegistersLibraryExists(2.152f));
+    EXPECT_FALSE(RegistersLibraryExists(form->Install, 2.152f));
 
     installation.writeFile(QStringLiteral("Registers/C6x00_FR2152.so"), {});
-    EXPECT_TRUE(form->RegistersLibraryExists(2.152f));
-    EXPECT_TRUE(form->RegistersLibraryExists(2.1521f));
-    EXPECT_FALSE(form->RegistersLibraryExists(2.153f));
-    EXPECT_TRUE(form->RegistersLibraryExists(2.151f));
+    EXPECT_TRUE(RegistersLibraryExists(form->Install, 2.152f));
+    EXPECT_TRUE(RegistersLibraryExists(form->Install, 2.1521f));
+    EXPECT_FALSE(RegistersLibraryExists(form->Install, 2.153f));
+    EXPECT_TRUE(RegistersLibraryExists(form->Install, 2.151f));
 }
 
 } // namespace
