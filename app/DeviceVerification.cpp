@@ -45,3 +45,17 @@ void TMainForm::VerifyDevice(const UploadJob& job)
     if (CodeSite.Enabled())
         CodeSite.AddSeparator();
 }
+
+bool TMainForm::VerifyAfterUpload(const UploadJob& job, const QString& expectedFirmware)
+{
+    // The expected version holds for this verification only, also when it ends in an exception.
+    struct ExpectedVersion {
+        QString& version;
+        ~ExpectedVersion() { version.clear(); }
+    } expected{ExpectedFirmwareVersion};
+    ExpectedFirmwareVersion = expectedFirmware;
+    UserVerify = false;
+    VerifyDevice(job);
+    UserVerify = true;
+    return VerifyPassed;
+}

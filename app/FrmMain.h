@@ -103,6 +103,7 @@ public:
     void ProcessEvents() override;
     Sleeper& RunSleeper() override;
     IniFile& Settings() override;
+    const Installation& RunInstallation() const override { return Install; }
     QString RunWorkFolder() override;
     void FileFieldChanged(const QString& path) override;
 
@@ -115,14 +116,11 @@ public:
     bool RunInProgress() const override { return RunDepth > 0; }
 
     // ---- Family workflows ----
-    virtual void UploadViaFtp(QObject* Sender, const UploadJob& job);  // network/UploadRun.cpp
+    virtual void UploadViaFtp(QObject* Sender, const UploadJob& job);  // the work: network/UploadRun.cpp
     virtual void FlashViaAdapter();                                    // the work: direct/AdapterFlash.cpp
     virtual void UploadRunFile();                                      // the work: direct/RunFileUpload.cpp
 
-    // ---- Network upload run (network/UploadRun.cpp and its sections) ----
-    // Converts the job's archive into a configuration restore file beside it, which the job and
-    // the file field then name.
-    bool ConvertArchiveToConfiguration(UploadJob& job);
+    // ---- Network upload run (entry: app/RunDispatch.cpp) ----
     // Whether the last network upload run's transfer part succeeded (read by the outer run after
     // its nested configuration restore).
     bool LastUploadOk = false;
@@ -193,11 +191,12 @@ public:
     void btnVerifyClick();
     // The verification of the job's device, as "Verify" runs it and the upload run after the reset.
     void VerifyDevice(const UploadJob& job);
+    bool VerifyAfterUpload(const UploadJob& job, const QString& expectedFirmware) override;
     // Limit of the connect, greeting and login of the client that reads "SysInfo.txt" (the FTP
     // client's default). Tests shorten it.
     int SysInfoConnectTimeoutMs = 30000;
 
-    // ---- Protocol-map and logic builds (network/ToolBuilds.cpp) ----
+    // ---- Protocol-map and logic builds (app/ToolBuilds.cpp; the work: network/ToolBuilds.cpp) ----
     bool LocateTabulon();
     bool LocateCLogicIDE();
     bool UpgradeProtocolMap(Target& target, float firmwareVersion);
@@ -221,15 +220,10 @@ public:
     bool UserVerify = false;
     bool EraseOnly = false;
     bool NoEraseWait = false;
-    bool PreserveConfig = false;
-    bool RestoreConfigAfterInstall = false;
     bool VerifyPassed = false;
     // The firmware version ("2.152") that the automatic verification expects the device to report;
     // empty: any.
     QString ExpectedFirmwareVersion;
-    bool LegacyConfigFirmware = false;
-    bool FirmwareV2 = false;
-    bool TargetIsG2 = false;
     QByteArray TabulonPath;
     QByteArray CLogicIDEPath;
     bool KeepLogFile = false;

@@ -4,6 +4,7 @@
 #include "direct/AdapterFlash.h"
 #include "direct/RunFileUpload.h"
 #include "models/DeviceTypes.h"
+#include "network/UploadRun.h"
 #include "ui_FrmMain.h"
 
 #include <QApplication>
@@ -131,6 +132,14 @@ void TMainForm::endFailedRun(const QString& reason)
     SetResultsCaption(rcError);
     AddErrorFlag(efFlashing);
     PlayResultSound(false);
+}
+
+// The verification at the end of the run needs no sender here: it reads nothing from it.
+void TMainForm::UploadViaFtp(QObject*, const UploadJob& job)
+{
+    LastUploadOk = false;
+    UploadRun run(*this, job);
+    LastUploadOk = run.Run();
 }
 
 void TMainForm::FlashViaAdapter()

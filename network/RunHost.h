@@ -3,6 +3,7 @@
 #include <QString>
 
 class IniFile;
+class Installation;
 class Sleeper;
 struct UploadJob;
 
@@ -70,6 +71,7 @@ public:
 
     // ---- Settings and files ----
     virtual IniFile& Settings() = 0;
+    virtual const Installation& RunInstallation() const = 0;
     virtual void WriteSetting(const QString& section, const QString& key, const QString& value) = 0;
     // The run's work folder, made at its first use; ends with "/".
     virtual QString RunWorkFolder() = 0;
@@ -78,4 +80,7 @@ public:
     // Runs another job through the window's "&Begin" path (busy, caption, log as for any run) and
     // tells whether its upload succeeded.
     virtual bool RunNestedJob(const UploadJob& job) = 0;
+    // Verifies the device after an upload, as the window's "Verify" does but without clearing the
+    // log; a firmware version, when given, is the one the device must report. True when it did.
+    virtual bool VerifyAfterUpload(const UploadJob& job, const QString& expectedFirmware) = 0;
 };

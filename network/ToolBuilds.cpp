@@ -1,24 +1,24 @@
-#include "FrmMain.h"
+#include "network/ToolBuilds.h"
 
 #include "network/Target.h"
 
 // The protocol-map tool and the logic IDE are not looked up yet: both count as not installed.
-bool TMainForm::LocateTabulon()
+bool LocateTabulon()
 {
     return false;
 }
 
-bool TMainForm::LocateCLogicIDE()
+bool LocateCLogicIDE()
 {
     return false;
 }
 
-bool TMainForm::UpgradeProtocolMap(Target&, float)
+bool UpgradeProtocolMap(Target&, float)
 {
     return false;
 }
 
-bool TMainForm::UpgradeCLogicFile(Target&, float)
+bool UpgradeCLogicFile(Target&, float)
 {
     return false;
 }

@@ -1,6 +1,8 @@
 #include "network/UploadRun.h"
 
-#include "FrmMain.h"
+#include "network/ImageChecks.h"
+#include "network/RunHost.h"
+#include "platform/ini/IniFile.h"
 #include "platform/sleeper/Sleeper.h"
 
 #include <QCoreApplication>
@@ -13,64 +15,60 @@
 void UploadRun::complete()
 {
     // The nested restore run resets the window's run fields; this run keeps its own view.
-    restoreAfterInstall = form.RestoreConfigAfterInstall;
+    restoreAfterInstall = RestoreConfigAfterInstall;
 
     if (job.noEraseWait || job.eraseOnly) {
         saveIfUndelivered();
         // The device restarts with default settings: its configuration waits beside the firmware.
         if (!job.eraseOnly && RunOk && plan.Kind == ikFirmware && restoreAfterInstall)
-            form.AddErrorFlag(efFlashing);
+            host.AddErrorFlag(efFlashing);
         return;
     }
     if (!RunOk) {
-        form.PlayResultSound(false);
+        host.PlayResultSound(false);
         saveIfUndelivered();
         return;
     }
     if (plan.SoftReset)
         waitForResetAndVerify();
 
-    form.SetProgress(100);
-    form.SetResultsCaption(verificationFailed ? rcDoneVerifyFailed : rcDone);
+    host.SetProgress(100);
+    host.SetResultsCaption(verificationFailed ? rcDoneVerifyFailed : rcDone);
     bool restoreFailed = false;
     // After "&Cancel" in the reset wait the verification still runs, but nothing more goes to the device.
     if (RunOk && plan.Kind == ikFirmware && restoreAfterInstall)
         restoreFailed = cancelled() || !restoreConfiguration();
     saveIfUndelivered();
-    form.ShowCompletionSteps();
-    form.PlayResultSound(!verificationFailed && !restoreFailed);
+    host.ShowCompletionSteps();
+    host.PlayResultSound(!verificationFailed && !restoreFailed);
 }
 
 void UploadRun::waitForResetAndVerify()
 {
-    form.AddLog(QString());
-    form.AddLog(QStringLiteral("Waiting to verify version."));
-    form.SetProgress(0);
+    host.AddLog(QString());
+    host.AddLog(QStringLiteral("Waiting to verify version."));
+    host.SetProgress(0);
     const int triggers = job.resetWaitCount > 0 ? job.resetWaitCount : plan.TriggerCount;
     const int seconds =
-        form.IniCtrlMain.ReadInteger(QStringLiteral("Default"), QStringLiteral("C6x00ResetTimeout"), triggers * 40) *
+        host.Settings().ReadInteger(QStringLiteral("Default"), QStringLiteral("C6x00ResetTimeout"), triggers * 40) *
         ResetWaitFactor;
     waitSeconds(seconds);
 
-    form.UserVerify = false;
     // The device must run the image it was sent, not merely answer.
-    if (plan.Kind == ikFirmware)
-        form.ExpectedFirmwareVersion = FormatVersion(NewFirmwareVersion);
-    form.VerifyDevice(job);
+    const QString expected = plan.Kind == ikFirmware ? FormatVersion(NewFirmwareVersion) : QString();
+    bool verified = host.VerifyAfterUpload(job, expected);
     if (plan.Kind == ikFirmware && restoreAfterInstall) {
-        RunOk = form.VerifyPassed;
+        RunOk = verified;
         if (!RunOk) {
-            form.AddLog(QString());
-            form.AddLog(QStringLiteral("Verification Failed - Trying Again"));
-            form.VerifyDevice(job);
-            RunOk = form.VerifyPassed;
+            host.AddLog(QString());
+            host.AddLog(QStringLiteral("Verification Failed - Trying Again"));
+            verified = host.VerifyAfterUpload(job, expected);
+            RunOk = verified;
             if (!RunOk)
                 saveBesideFirmware(configUploadCopy(), ConfigUploadName);
         }
     }
-    form.ExpectedFirmwareVersion.clear();
-    form.UserVerify = true;
-    verificationFailed = !form.VerifyPassed;
+    verificationFailed = !verified;
 }
 
 // One pass a second; the bar moves in equal steps; "&Cancel" ends the wait at the next pass.
@@ -79,13 +77,13 @@ void UploadRun::waitSeconds(int seconds)
     const double step = seconds > 0 ? 100.0 / seconds : 100.0;
     double percent = 0.0;
     for (int pass = 1;; ++pass) {
-        form.Context.sleeper->Sleep(1000);
+        host.RunSleeper().Sleep(1000);
         QCoreApplication::processEvents();
         const bool last = pass >= seconds;
         if (cancelled())
             return;
         percent += step;
-        form.SetProgress(std::min(static_cast<int>(percent), 100));
+        host.SetProgress(std::min(static_cast<int>(percent), 100));
         if (last)
             return;
     }
@@ -96,26 +94,27 @@ void UploadRun::waitSeconds(int seconds)
 bool UploadRun::restoreConfiguration()
 {
     if (!QFileInfo::exists(configUploadCopy())) {
-        form.AddLog(QString());
-        form.AddLog(QStringLiteral("Warning: Old configuration cannot be uploaded and restored - Default values may be set instead"));
-        form.AddLog(QString());
+        host.AddLog(QString());
+        host.AddLog(QStringLiteral(
+            "Warning: Old configuration cannot be uploaded and restored - Default values may be set instead"));
+        host.AddLog(QString());
         return false;
     }
-    form.AddLog(QStringLiteral("Upload Old Configuration"));
+    host.AddLog(QStringLiteral("Upload Old Configuration"));
     const QString restoreCopy = workFile(ConfigUploadName + QStringLiteral("_Tmp.crf"));
     // The nested run clears the work folder's configuration files; this copy outlives it.
     QString error;
     if (!replaceFile(configUploadCopy(), restoreCopy, &error)) {
-        form.AddLog(QStringLiteral("Error: Due to: ") + error);
-        form.AddErrorFlag(efFlashing);
+        host.AddLog(QStringLiteral("Error: Due to: ") + error);
+        host.AddErrorFlag(efFlashing);
         return false;
     }
     keptCopyMade = replaceFile(configUploadCopy(), keptConfigCopy());
     UploadJob restoreJob = job;
     restoreJob.file = restoreCopy;
     restoreJob.resetWaitCount = plan.TriggerCount + 1;
-    form.SetProgress(0);
-    const bool restored = form.RunNestedJob(restoreJob);
+    host.SetProgress(0);
+    const bool restored = host.RunNestedJob(restoreJob);
     if (restored)
         configurationDelivered = true;
     return restored;
@@ -135,12 +134,12 @@ void UploadRun::saveBesideFirmware(const QString& source, const QString& baseNam
     const QString firmwareFile = job.file;
     const QString stem = firmwareFile.left(firmwareFile.lastIndexOf(QLatin1Char('/')) + 1) + baseName +
                          QLatin1Char('_') + QString::number(VersionCode(NewFirmwareVersion));
-    form.AddLog(QString());
-    form.AddLog(QStringLiteral("*** VERIFICATION WARNING: Unabled to upload old configuration"));
-    form.AddLog(QString());
+    host.AddLog(QString());
+    host.AddLog(QStringLiteral("*** VERIFICATION WARNING: Unabled to upload old configuration"));
+    host.AddLog(QString());
     configurationSaved = true;
     if (!QFileInfo::exists(source)) {
-        form.AddLog(QStringLiteral("Error: Old configuration file is unavailable"));
+        host.AddLog(QStringLiteral("Error: Old configuration file is unavailable"));
         return;
     }
     QString error;
@@ -148,11 +147,11 @@ void UploadRun::saveBesideFirmware(const QString& source, const QString& baseNam
     if (savedPath.isEmpty() || !replaceFile(source, savedPath, &error)) {
         if (!savedPath.isEmpty())
             QFile::remove(savedPath);
-        form.AddLog(QStringLiteral("Error: Due to: ") + error);
+        host.AddLog(QStringLiteral("Error: Due to: ") + error);
         return;
     }
-    form.AddLog(QStringLiteral("Please check IP Address and then manually attempt to upload configuration file at: "));
-    form.AddLog(savedPath);
+    host.AddLog(QStringLiteral("Please check IP Address and then manually attempt to upload configuration file at: "));
+    host.AddLog(savedPath);
     configurationSavedOk = true;
 }
 

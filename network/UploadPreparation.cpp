@@ -1,7 +1,15 @@
 #include "network/UploadRun.h"
 
-#include "FrmMain.h"
 #include "models/DeviceTypes.h"
+#include "models/ModelQueries.h"
+#include "network/DeviceIdentification.h"
+#include "network/FtpSession.h"
+#include "network/ImageChecks.h"
+#include "network/RunHost.h"
+#include "network/ToolBuilds.h"
+#include "network/Verification.h"
+#include "platform/ini/IniFile.h"
+#include "platform/install/Installation.h"
 #include "platform/registers/VersionText.h"
 
 #include <QCoreApplication>
@@ -54,15 +62,14 @@ QByteArray localPath(const QString& path)
 
 void UploadRun::setUp()
 {
-    form.LastResult = 0;
-    form.FirmwareV2 = false;
-    form.PreserveConfig = false;
-    form.RestoreConfigAfterInstall = false;
-    form.LegacyConfigFirmware = false;
+    host.ResetLastResult();
+    FirmwareV2 = false;
+    PreserveConfig = false;
+    RestoreConfigAfterInstall = false;
+    LegacyConfigFirmware = false;
     NewFirmwareVersion = 0.0f;
     modelId = job.modelId;
-    if (form.WorkFolder.isEmpty())
-        form.CreateWorkFolder();
+    host.RunWorkFolder();  // made now, before the run's files go in
     const bool secondGenerationModel = modelId == 13 || modelId == 14;
     ConfigUploadName = secondGenerationModel ? QStringLiteral("Config_Upload") : QStringLiteral("C6600_Config_Upload");
     ConfigCurrentName = secondGenerationModel ? QStringLiteral("Config_Current") : QStringLiteral("C6600_Config_Current");
@@ -72,19 +79,20 @@ void UploadRun::setUp()
     fileName = file.fileName().toLower();
 }
 
-bool TMainForm::ConvertArchiveToConfiguration(UploadJob& job)
+bool UploadRun::convertArchiveToConfiguration()
 {
     const QFileInfo archive(job.file);
     if (!archive.isFile()) {
-        AddLog(QStringLiteral("Error: File - ") + archive.fileName() + QStringLiteral(" does not exist"));
+        host.AddLog(QStringLiteral("Error: File - ") + archive.fileName() + QStringLiteral(" does not exist"));
         return false;
     }
-    AddLog(QStringLiteral("Converting File: ") + archive.fileName() + QStringLiteral(" to Configuration (*.CRF) Format"));
+    host.AddLog(QStringLiteral("Converting File: ") + archive.fileName() +
+                QStringLiteral(" to Configuration (*.CRF) Format"));
 
     QString error;
     const std::optional<ConfigHeader> header = ReadConfigHeader(archive.filePath(), error);
     if (!header) {
-        AddLog(QStringLiteral("Error: ") + error);
+        host.AddLog(QStringLiteral("Error: ") + error);
         return false;
     }
     const QString versionText = FormatVersion(static_cast<float>(VersionToFloat(QString::fromLocal8Bit(header->VersionText))));
@@ -93,29 +101,30 @@ bool TMainForm::ConvertArchiveToConfiguration(UploadJob& job)
         archive.path() + QLatin1Char('/') + QString(archive.fileName()).replace(suffix, QStringLiteral(".crf"), Qt::CaseInsensitive);
     const QByteArray modelKey = QByteArray(header->ModelText).replace("-", "");
     if (!IsModelKey(modelKey.constData())) {
-        AddLog(QStringLiteral("Error: The archive names no known model: ") + PrintableText(QString::fromLocal8Bit(header->ModelText)));
+        host.AddLog(QStringLiteral("Error: The archive names no known model: ") +
+                    PrintableText(QString::fromLocal8Bit(header->ModelText)));
         return false;
     }
 
-    const ConfigRegisters registers(Install.folder());
+    const ConfigRegisters archiveRegisters(host.RunInstallation().folder());
     QByteArray errorText(ArchiveErrorBufferSize, '\0');
     const bool firstGeneration = modelKey == "C6600G1" || modelKey == "QkMeterKTG1";
-    const int result = firstGeneration
-                           ? registers.ConvertToFirmwareVersion(localPath(archive.filePath()).constData(),
-                                                                localPath(outputPath).constData(),
-                                                                versionText.toLatin1().constData(), errorText.data(),
-                                                                static_cast<size_t>(errorText.size()))
-                           : registers.ConvertToTargetVersion(localPath(archive.filePath()).constData(),
-                                                              localPath(outputPath).constData(),
-                                                              versionText.toLatin1().constData(), modelKey.constData(),
-                                                              errorText.data(), static_cast<size_t>(errorText.size()));
+    const int result =
+        firstGeneration
+            ? archiveRegisters.ConvertToFirmwareVersion(
+                  localPath(archive.filePath()).constData(), localPath(outputPath).constData(),
+                  versionText.toLatin1().constData(), errorText.data(), static_cast<size_t>(errorText.size()))
+            : archiveRegisters.ConvertToTargetVersion(localPath(archive.filePath()).constData(),
+                                                      localPath(outputPath).constData(),
+                                                      versionText.toLatin1().constData(), modelKey.constData(),
+                                                      errorText.data(), static_cast<size_t>(errorText.size()));
     if (result == 0) {
-        AddLog(QStringLiteral("Error: ") + QString::fromLocal8Bit(errorText.constData()));
+        host.AddLog(QStringLiteral("Error: ") + QString::fromLocal8Bit(errorText.constData()));
         return false;
     }
-    AddLog(QStringLiteral("Successful Conversion to Configuration (*.CRF) Format"));
+    host.AddLog(QStringLiteral("Successful Conversion to Configuration (*.CRF) Format"));
     job.file = outputPath;
-    FileFieldChanged(outputPath);
+    host.FileFieldChanged(outputPath);
     return true;
 }
 
@@ -125,7 +134,7 @@ void UploadRun::choosePlan()
         if (fileName == QLatin1String(special.fileName))
             extension = QLatin1String(special.extension);
     }
-    plan = GetBootImagePlan(extension, modelId, form.Settings());
+    plan = GetBootImagePlan(extension, modelId, host.Settings());
 }
 
 void UploadRun::identifyAndCheck()
@@ -133,18 +142,18 @@ void UploadRun::identifyAndCheck()
     UpgradeMapBuilt = false;
     UpgradeLogicBuilt = false;
     ConfigConverted = false;
-    RunOk = DetermineTarget(target, job, form);
+    RunOk = DetermineTarget(target, job, host);
     TargetKey.clear();
-    form.TargetIsG2 = false;
+    TargetIsG2 = false;
 
     if (RunOk && plan.Kind == ikConfigRestore) {
         QString error;
         const std::optional<ConfigHeader> header = ReadConfigHeader(job.file, error);
         if (!header) {
-            form.ReportError(QStringLiteral("Unable to read the configuration file: ") + error, QString());
+            host.ReportError(QStringLiteral("Unable to read the configuration file: ") + error, QString());
             RunOk = false;
         } else {
-            RunOk = CheckConfigurationModel(target, *header, form);
+            RunOk = CheckConfigurationModel(target, *header, host);
             TargetKey = withoutDashes(target.ModelName).toLocal8Bit();
         }
     }
@@ -156,23 +165,23 @@ void UploadRun::identifyAndCheck()
 
 void UploadRun::checkFirmware()
 {
-    form.PreserveConfig = form.IniCtrlMain.ReadBool(QStringLiteral("Default"), QStringLiteral("C6x00UpgradeConfig"), true);
+    PreserveConfig = host.Settings().ReadBool(QStringLiteral("Default"), QStringLiteral("C6x00UpgradeConfig"), true);
     QString error;
     const std::optional<ImageHeader> header = ReadImageHeader(job.file, error);
     if (!header) {
-        form.ReportError(QStringLiteral("Unable to read the firmware image: ") + error, QString());
+        host.ReportError(QStringLiteral("Unable to read the firmware image: ") + error, QString());
         RunOk = false;
         return;
     }
     NewFirmwareVersion = header->Version;
-    RunOk = CheckFirmwareModel(target, *header, form.TargetIsG2, form);
+    RunOk = CheckFirmwareModel(target, *header, TargetIsG2, host);
     TargetKey = withoutDashes(target.ModelName).toLocal8Bit();
     if (!RunOk)
         return;
-    NeedsRestoreAfterInstall(-1, -1, NewFirmwareVersion, form.FirmwareV2);
+    NeedsRestoreAfterInstall(-1, -1, NewFirmwareVersion, FirmwareV2);
     if (modelId != ModelQkDisplay) {
-        UpgradeMapBuilt = form.UpgradeProtocolMap(target, NewFirmwareVersion);
-        UpgradeLogicBuilt = form.UpgradeCLogicFile(target, NewFirmwareVersion);
+        UpgradeMapBuilt = UpgradeProtocolMap(target, NewFirmwareVersion);
+        UpgradeLogicBuilt = UpgradeCLogicFile(target, NewFirmwareVersion);
     }
 }
 
@@ -183,22 +192,22 @@ void UploadRun::checkSelectedModelAcceptsDevice()
         return;
     const QString deviceName = PrintableText(target.ModelName);
     if (job.showExtraDetails) {
-        form.AddLog(QStringLiteral("Device ID:   0x") + PrintableText(target.ModelCodeID));
-        form.AddLog(QStringLiteral("Device Name: ") + deviceName);
-        form.AddLog(QString());
+        host.AddLog(QStringLiteral("Device ID:   0x") + PrintableText(target.ModelCodeID));
+        host.AddLog(QStringLiteral("Device Name: ") + deviceName);
+        host.AddLog(QString());
     }
-    form.ReportError(QStringLiteral("File not supported by Selected Model"), QString());
-    form.AddLog(QStringLiteral("           Selected Model ") + GetModelDisplayName(modelId) +
+    host.ReportError(QStringLiteral("File not supported by Selected Model"), QString());
+    host.AddLog(QStringLiteral("           Selected Model ") + GetModelDisplayName(modelId) +
                 QStringLiteral(" does not support uploading files to target Model ") + deviceName);
-    form.AddLog(QStringLiteral("           Change Selected Model to Target Model and try again."));
+    host.AddLog(QStringLiteral("           Change Selected Model to Target Model and try again."));
 }
 
 void UploadRun::connect()
 {
-    RunOk = ConnectFtp(client, job, form);
+    RunOk = ConnectFtp(client, job, host);
     if (RunOk)
         return;
-    form.ReportError(QStringLiteral("Unable to Connect. Please verify proper IP Address and security.\r\n"
+    host.ReportError(QStringLiteral("Unable to Connect. Please verify proper IP Address and security.\r\n"
                                     "*** Connection Error: ") +
                          FtpConnectFailText(client.ConnectFailReason()),
                      lastError());
@@ -211,11 +220,11 @@ void UploadRun::nameRemoteFiles()
     erasedEntry = name + QStringLiteral("_Erased");
     erasingPrefix = name + QStringLiteral("_Erasing_");
     acceptedEntry = name + QStringLiteral("_Valid");
-    CreateTriggerFiles(plan, form.TargetIsG2, form.RunWorkFolder());
+    CreateTriggerFiles(plan, TargetIsG2, host.RunWorkFolder());
     ResetWaitFactor = 1;
-    form.AddLog(QStringLiteral("Connected: ") + job.address);
+    host.AddLog(QStringLiteral("Connected: ") + job.address);
     if (!job.consoleMode)
-        form.SetProgress(10);
+        host.SetProgress(10);
     QCoreApplication::processEvents();
 }
 
@@ -247,30 +256,30 @@ bool UploadRun::eraseRemoteFile(const QString& base, const QString& remoteFile, 
         return false;
     const QString erased = base + QStringLiteral("_Erased");
     if (!listed(erased)) {
-        form.AddLog(eraseLine);
+        host.AddLog(eraseLine);
         if (!client.DeleteRemoteFile(remoteFile)) {
-            form.ReportError(failureText, lastError());
+            host.ReportError(failureText, lastError());
             return false;
         }
     }
     return EraseWait(client, false, base + QStringLiteral("_Erasing_"), erased, job.noEraseWait, job.eraseOnly, job,
-                     form);
+                     host);
 }
 
 void UploadRun::preserveDeviceConfiguration()
 {
-    form.PreserveConfig = client.ChangeRemoteDir(QStringLiteral("config"));
-    if (!form.PreserveConfig) {
-        form.ReportError(QStringLiteral("Configuration Directory not found"), lastError());
+    PreserveConfig = client.ChangeRemoteDir(QStringLiteral("config"));
+    if (!PreserveConfig) {
+        host.ReportError(QStringLiteral("Configuration Directory not found"), lastError());
         return;
     }
     QFile::remove(configCurrentCopy());
     QFile::remove(configUploadCopy());
-    form.AddLog(QStringLiteral("Downloading Current Configuration Restore file"));
-    form.PreserveConfig = FtpDownloadFile(client, progress, 15, ConfigCurrentName + QStringLiteral(".crf"),
-                                          configCurrentCopy(), job, form);
-    if (form.PreserveConfig)
-        form.PreserveConfig = upgradeDeviceConfiguration();
+    host.AddLog(QStringLiteral("Downloading Current Configuration Restore file"));
+    PreserveConfig = FtpDownloadFile(client, progress, 15, ConfigCurrentName + QStringLiteral(".crf"),
+                                     configCurrentCopy(), job, host);
+    if (PreserveConfig)
+        PreserveConfig = upgradeDeviceConfiguration();
     client.ChangeRemoteDir(QStringLiteral("../"));
 }
 
@@ -281,7 +290,7 @@ bool UploadRun::upgradeDeviceConfiguration()
     QString error;
     const std::optional<ConfigHeader> header = ReadConfigHeader(configCurrentCopy(), error);
     if (!header) {
-        form.AddLog(QStringLiteral("Warning: Unable to upgrade configuration due to: ") + error);
+        host.AddLog(QStringLiteral("Warning: Unable to upgrade configuration due to: ") + error);
         // The device's own configuration may be the only copy of its settings: it is kept.
         originalUnconverted = true;
         return false;
@@ -300,12 +309,12 @@ bool UploadRun::upgradeDeviceConfiguration()
             keepUnconvertibleOriginal(QString::fromLocal8Bit(header->VersionText), currentVersion, newText);
         return false;
     }
-    form.AddLog(QStringLiteral("Upgrading Current Configuration Restore to firmware ") + newText);
-    if (NeedsRestoreAfterInstall(currentFlags, newFlags, newVersion, form.FirmwareV2))
-        form.RestoreConfigAfterInstall = true;
-    form.LegacyConfigFirmware = IsLegacyConfigCode(VersionCode(currentVersion));
+    host.AddLog(QStringLiteral("Upgrading Current Configuration Restore to firmware ") + newText);
+    if (NeedsRestoreAfterInstall(currentFlags, newFlags, newVersion, FirmwareV2))
+        RestoreConfigAfterInstall = true;
+    LegacyConfigFirmware = IsLegacyConfigCode(VersionCode(currentVersion));
     // The firmware goes up all the same; the device's own configuration is then kept for the user.
-    if (!RegistersLibraryExists(form.Install, currentVersion)) {
+    if (!RegistersLibraryExists(host.RunInstallation(), currentVersion)) {
         logUnsupportedVersion(currentText);
         originalUnconverted = true;
         return false;
@@ -326,12 +335,12 @@ bool UploadRun::upgradeDeviceConfiguration()
 // converted: the firmware goes up without it and the original is kept.
 void UploadRun::keepUnconvertibleOriginal(const QString& versionText, float currentVersion, const QString& newText)
 {
-    form.AddLog(QStringLiteral("Warning: Unable to upgrade configuration."));
+    host.AddLog(QStringLiteral("Warning: Unable to upgrade configuration."));
     if (std::isfinite(currentVersion) && VersionText::Thousandths(currentVersion))
-        form.AddLog(QStringLiteral("         Configuration version ") + FormatVersion(currentVersion) +
+        host.AddLog(QStringLiteral("         Configuration version ") + FormatVersion(currentVersion) +
                     QStringLiteral(" is newer than firmware ") + newText + QLatin1Char('.'));
     else
-        form.AddLog(QStringLiteral("         Configuration version ") + PrintableText(versionText) +
+        host.AddLog(QStringLiteral("         Configuration version ") + PrintableText(versionText) +
                     QStringLiteral(" cannot be compared with firmware ") + newText + QLatin1Char('.'));
     originalUnconverted = true;
 }
@@ -342,27 +351,27 @@ void UploadRun::convertChosenConfiguration()
     QString error;
     const std::optional<ConfigHeader> chosen = ReadConfigHeader(chosenFile, error);
     if (!chosen) {
-        form.ReportError(QStringLiteral("Unable to read the configuration file: ") + error, QString());
+        host.ReportError(QStringLiteral("Unable to read the configuration file: ") + error, QString());
         return;
     }
     const float fileVersion = static_cast<float>(VersionToFloat(QString::fromLocal8Bit(chosen->VersionText)));
 
     ConfigConverted = client.ChangeRemoteDir(QStringLiteral("config"));
     if (!ConfigConverted) {
-        form.ReportError(QStringLiteral("Configuration Directory not found"), lastError());
+        host.ReportError(QStringLiteral("Configuration Directory not found"), lastError());
     } else {
         QFile::remove(configCurrentCopy());
         QFile::remove(configUploadCopy());
-        form.AddLog(QStringLiteral("Downloading Current Configuration Restore file"));
+        host.AddLog(QStringLiteral("Downloading Current Configuration Restore file"));
         ConfigConverted = FtpDownloadFile(client, progress, 15, ConfigCurrentName + QStringLiteral(".crf"),
-                                          configCurrentCopy(), job, form);
+                                          configCurrentCopy(), job, host);
         if (ConfigConverted)
             ConfigConverted = convertChosenForDevice(chosenFile, fileVersion);
         client.ChangeRemoteDir(QStringLiteral("../"));
     }
-    if (!ConfigConverted && NeedsRestoreAfterInstall(-1, -1, fileVersion, form.FirmwareV2)) {
-        form.RestoreConfigAfterInstall = true;
-        form.LegacyConfigFirmware = IsLegacyConfigCode(VersionCode(fileVersion));
+    if (!ConfigConverted && NeedsRestoreAfterInstall(-1, -1, fileVersion, FirmwareV2)) {
+        RestoreConfigAfterInstall = true;
+        LegacyConfigFirmware = IsLegacyConfigCode(VersionCode(fileVersion));
     }
 }
 
@@ -373,19 +382,19 @@ bool UploadRun::convertChosenForDevice(const QString& chosenFile, float fileVers
     QString error;
     const std::optional<ConfigHeader> device = ReadConfigHeader(configCurrentCopy(), error);
     if (!device) {
-        form.AddLog(QStringLiteral("Warning: Unable to upgrade configuration due to: ") + error);
+        host.AddLog(QStringLiteral("Warning: Unable to upgrade configuration due to: ") + error);
         return false;
     }
     const float deviceVersion = static_cast<float>(VersionToFloat(QString::fromLocal8Bit(device->VersionText)));
     if (!IsConvertibleConfigVersion(deviceVersion) || !(deviceVersion > fileVersion))
         return false;
     const QString deviceText = FormatVersion(deviceVersion);
-    form.AddLog(QStringLiteral("Upgrading Current Configuration Restore to firmware ") + deviceText);
-    if (NeedsRestoreAfterInstall(-1, -1, deviceVersion, form.FirmwareV2)) {
-        form.RestoreConfigAfterInstall = true;
-        form.LegacyConfigFirmware = IsLegacyConfigCode(VersionCode(deviceVersion));
+    host.AddLog(QStringLiteral("Upgrading Current Configuration Restore to firmware ") + deviceText);
+    if (NeedsRestoreAfterInstall(-1, -1, deviceVersion, FirmwareV2)) {
+        RestoreConfigAfterInstall = true;
+        LegacyConfigFirmware = IsLegacyConfigCode(VersionCode(deviceVersion));
     }
-    if (!RegistersLibraryExists(form.Install, fileVersion)) {
+    if (!RegistersLibraryExists(host.RunInstallation(), fileVersion)) {
         logUnsupportedVersion(FormatVersion(fileVersion));
         return false;
     }
@@ -404,8 +413,8 @@ int UploadRun::flagsVersion(const QString& versionText) const
 
 void UploadRun::logUnsupportedVersion(const QString& versionText)
 {
-    form.AddLog(QStringLiteral("Warning: Unable to upgrade configuration."));
-    form.AddLog(QStringLiteral("         Firmware version ") + versionText + QStringLiteral(" is not supported."));
+    host.AddLog(QStringLiteral("Warning: Unable to upgrade configuration."));
+    host.AddLog(QStringLiteral("         Firmware version ") + versionText + QStringLiteral(" is not supported."));
 }
 
 bool UploadRun::convertConfiguration(const QString& input, const QString& output, const QString& versionText,
@@ -426,7 +435,8 @@ bool UploadRun::convertConfiguration(const QString& input, const QString& output
     }
     if (result != 0)
         return true;
-    form.AddLog(QStringLiteral("Warning: Unable to upgrade configuration due to: ") + QString::fromLocal8Bit(errorText.constData()));
-    form.AddLog(QStringLiteral("         Newer version of Quillmark may be required."));
+    host.AddLog(QStringLiteral("Warning: Unable to upgrade configuration due to: ") +
+                QString::fromLocal8Bit(errorText.constData()));
+    host.AddLog(QStringLiteral("         Newer version of Quillmark may be required."));
     return false;
 }

@@ -1,6 +1,8 @@
 #include "network/UploadRun.h"
 
-#include "FrmMain.h"
+#include "network/RunHost.h"
+#include "platform/ini/IniFile.h"
+#include "platform/install/Installation.h"
 #include "platform/sleeper/Sleeper.h"
 
 #include <QCoreApplication>
@@ -34,39 +36,31 @@ private:
 
 } // namespace
 
-// The verification at the end of the run needs no sender here: it reads nothing from it.
-void TMainForm::UploadViaFtp(QObject*, const UploadJob& job)
-{
-    LastUploadOk = false;
-    UploadRun run(*this, job);
-    LastUploadOk = run.Run();
-}
-
-UploadRun::UploadRun(TMainForm& mainForm, UploadJob runJob)
-    : form(mainForm),
+UploadRun::UploadRun(RunHost& runHost, UploadJob runJob)
+    : host(runHost),
       job(std::move(runJob)),
-      progress(mainForm, job),
-      registers(mainForm.Install.folder())
+      progress(runHost, job),
+      registers(runHost.RunInstallation().folder())
 {
 }
 
 bool UploadRun::Run()
 {
     setUp();
-    form.SetBusy(true);
+    host.SetBusy(true);
     CleanUpGuard guard([this] { cleanUp(); });
     // An archive that cannot be converted ends the run at once, idle, without the clean-up.
-    if (extension == QLatin1String(".CDF") && !form.ConvertArchiveToConfiguration(job)) {
+    if (extension == QLatin1String(".CDF") && !convertArchiveToConfiguration()) {
         guard.dismiss();
-        form.SetBusy(false);
+        host.SetBusy(false);
         // Nothing went to the device: the job must not read as a successful flash.
-        form.AddErrorFlag(efFlashing);
+        host.AddErrorFlag(efFlashing);
         return false;
     }
     choosePlan();
     identifyAndCheck();
     if (!RunOk || cancelled()) {
-        form.AddErrorFlag(efFlashing);
+        host.AddErrorFlag(efFlashing);
         return false;
     }
     connect();
@@ -75,7 +69,7 @@ bool UploadRun::Run()
     nameRemoteFiles();
     eraseCompanions();
     if (!cancelled()) {
-        if (form.PreserveConfig)
+        if (PreserveConfig)
             preserveDeviceConfiguration();
         else if (plan.Kind == ikConfigRestore)
             convertChosenConfiguration();
@@ -87,7 +81,7 @@ bool UploadRun::Run()
 
 QString UploadRun::workFile(const QString& name) const
 {
-    return form.WorkFolder + name;
+    return host.RunWorkFolder() + name;
 }
 
 bool UploadRun::listed(const QString& entry)
@@ -109,7 +103,7 @@ QString UploadRun::undeliveredCopy() const
 
 bool UploadRun::cancelled() const
 {
-    return form.LastResult == ResultCancelled;
+    return host.RunCancelled();
 }
 
 bool UploadRun::goingOn()
@@ -121,12 +115,11 @@ bool UploadRun::goingOn()
 
 void UploadRun::cleanUp()
 {
-    form.ExpectedFirmwareVersion.clear();  // also when an exception left the verification
-    form.SetBusy(false);
-    form.SetProgress(100);
+    host.SetBusy(false);
+    host.SetProgress(100);
     if (client.IsConnected())
         client.Disconnect();
-    form.Context.sleeper->Sleep(1000);
+    host.RunSleeper().Sleep(1000);
 
     for (const TriggerFile& trigger : TriggerFiles) {
         if (!trigger.MadeLocally)
@@ -141,10 +134,10 @@ void UploadRun::cleanUp()
     // device's settings: it stays.
     const bool keepUnsaved = configurationUndelivered() && !configurationSavedOk;
     if (keepUnsaved)
-        form.AddLog((originalUnconverted ? QStringLiteral("Warning: The original configuration is kept at: ")
+        host.AddLog((originalUnconverted ? QStringLiteral("Warning: The original configuration is kept at: ")
                                          : QStringLiteral("Warning: The converted configuration is kept at: ")) +
                     undeliveredCopy());
-    if (form.IniCtrlMain.ReadInteger(QStringLiteral("Debug"), QStringLiteral("PreserveConfigFiles"), 0) == 0) {
+    if (host.Settings().ReadInteger(QStringLiteral("Debug"), QStringLiteral("PreserveConfigFiles"), 0) == 0) {
         if (!(keepUnsaved && originalUnconverted))
             QFile::remove(configCurrentCopy());
         if (!(keepUnsaved && !originalUnconverted))

@@ -11,7 +11,7 @@
 #include <QObject>
 #include <QString>
 
-class TMainForm;
+class RunHost;
 
 // One network upload run: preparation (identification, checks, connect, companion erase,
 // configuration carry-over), transfer (erase, image, companions, configuration, triggers, reset)
@@ -19,7 +19,7 @@ class TMainForm;
 // that runs on every way out.
 class UploadRun {
 public:
-    UploadRun(TMainForm& form, UploadJob job);
+    UploadRun(RunHost& host, UploadJob job);
     UploadRun(const UploadRun&) = delete;
     UploadRun& operator=(const UploadRun&) = delete;
 
@@ -30,6 +30,9 @@ public:
 private:
     // ---- Preparation (network/UploadPreparation.cpp) ----
     void setUp();
+    // Converts the job's archive into a configuration restore file beside it, which the job and
+    // the file field then name.
+    bool convertArchiveToConfiguration();
     void choosePlan();
     void identifyAndCheck();
     void checkFirmware();
@@ -95,13 +98,19 @@ private:
     bool goingOn();
     QString lastError() const { return client.LastErrorText(); }
 
-    TMainForm& form;
+    RunHost& host;
     UploadJob job;
     FtpClient client;
     MyFtpProgress progress;
     ConfigRegisters registers;
 
     int modelId = -1;
+    // What the run found out about the device and the image, and what its configuration needs.
+    bool PreserveConfig = false;
+    bool RestoreConfigAfterInstall = false;
+    bool FirmwareV2 = false;
+    bool LegacyConfigFirmware = false;
+    bool TargetIsG2 = false;
     QString ConfigUploadName;
     QString ConfigCurrentName;
     QString extension;

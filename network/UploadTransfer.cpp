@@ -1,6 +1,8 @@
 #include "network/UploadRun.h"
 
-#include "FrmMain.h"
+#include "network/DeviceIdentification.h"
+#include "network/FtpSession.h"
+#include "network/RunHost.h"
 
 void UploadRun::transfer()
 {
@@ -25,57 +27,58 @@ QString UploadRun::description() const
 bool UploadRun::eraseMainImage()
 {
     client.SetProgress(nullptr);
-    form.AddLog(QStringLiteral("Checking for existing ") + description() + QStringLiteral(" binary"));
+    host.AddLog(QStringLiteral("Checking for existing ") + description() + QStringLiteral(" binary"));
     RunOk = client.ChangeRemoteDir(plan.Kind == ikConfigRestore ? QStringLiteral("config") : QStringLiteral("bin"));
     if (!RunOk) {
-        form.ReportError(QStringLiteral("Directory not found"), lastError());
+        host.ReportError(QStringLiteral("Directory not found"), lastError());
         return false;
     }
-    form.SetProgress(0);
+    host.SetProgress(0);
     bool alreadyErased = false;
     if (!listed(erasedEntry)) {
-        form.AddLog(QStringLiteral("Erasing existing ") + description() + QStringLiteral(" binary"));
+        host.AddLog(QStringLiteral("Erasing existing ") + description() + QStringLiteral(" binary"));
         RunOk = client.DeleteRemoteFile(imageFile);
     } else {
         alreadyErased = true;
     }
     if (!RunOk) {
-        form.ReportError(QStringLiteral("Unable to erase ") + description() + QStringLiteral(" binary"), lastError());
+        host.ReportError(QStringLiteral("Unable to erase ") + description() + QStringLiteral(" binary"), lastError());
         return false;
     }
     const bool erased =
-        EraseWait(client, alreadyErased, erasingPrefix, erasedEntry, job.noEraseWait, job.eraseOnly, job, form);
+        EraseWait(client, alreadyErased, erasingPrefix, erasedEntry, job.noEraseWait, job.eraseOnly, job, host);
     if (job.eraseOnly)
-        form.AddLog(QString());
+        host.AddLog(QString());
     if (!erased) {
-        form.ReportError(QStringLiteral("Unable to complete ") + description() + QStringLiteral(" binary erase"), lastError());
+        host.ReportError(QStringLiteral("Unable to complete ") + description() + QStringLiteral(" binary erase"),
+                         lastError());
         RunOk = false;
         return false;
     }
     if (job.eraseOnly)
-        form.AddLog(job.noEraseWait ? QStringLiteral("Erase Started") : QStringLiteral("Erase Successful"));
+        host.AddLog(job.noEraseWait ? QStringLiteral("Erase Started") : QStringLiteral("Erase Successful"));
     return true;
 }
 
 void UploadRun::uploadMainImage()
 {
     if (job.consoleMode)
-        form.AddLog(QString());
-    form.AddLog(QStringLiteral("Uploading ") + description() + QStringLiteral(" binary"));
-    form.SetProgress(0);
+        host.AddLog(QString());
+    host.AddLog(QStringLiteral("Uploading ") + description() + QStringLiteral(" binary"));
+    host.SetProgress(0);
     triggerStep = plan.TriggerCount > 0 ? 100 / plan.TriggerCount : 100;
 
     const QString source = ConfigConverted ? configUploadCopy() : job.file;
-    RunOk = FtpUploadFile(client, progress, 100, imageFile, source, job, form);
+    RunOk = FtpUploadFile(client, progress, 100, imageFile, source, job, host);
     if (RunOk) {
         if (listed(acceptedEntry))
-            form.AddLog(QStringLiteral("Valid ") + description() + QStringLiteral(" File Uploaded"));
+            host.AddLog(QStringLiteral("Valid ") + description() + QStringLiteral(" File Uploaded"));
         else
             RunOk = false;
     }
     if (!RunOk) {
-        form.AddLog(QStringLiteral("*** ERROR: Invalid ") + description() + QStringLiteral(" File"));
-        form.SetResultsCaption(rcError);
+        host.AddLog(QStringLiteral("*** ERROR: Invalid ") + description() + QStringLiteral(" File"));
+        host.SetResultsCaption(rcError);
     }
     if (UpgradeMapBuilt && !cancelled())
         UpgradeMapBuilt = uploadCompanion(QStringLiteral("Protocol Map"), QStringLiteral("ProtocolMap"),
@@ -90,40 +93,40 @@ void UploadRun::uploadMainImage()
 bool UploadRun::uploadCompanion(const QString& what, const QString& base, const QString& validLine,
                                 const QString& warningLine)
 {
-    form.AddLog(QStringLiteral("Uploading ") + what + QStringLiteral(" binary"));
+    host.AddLog(QStringLiteral("Uploading ") + what + QStringLiteral(" binary"));
     const QString remoteName = base + QStringLiteral(".bin");
-    if (!FtpUploadFile(client, progress, 100, remoteName, workFile(remoteName), job, form))
+    if (!FtpUploadFile(client, progress, 100, remoteName, workFile(remoteName), job, host))
         return false;
     const QString listing = client.GetTextDirListing();
-    form.AddLog(listing.contains(base + QStringLiteral("_Valid")) ? validLine : warningLine);
+    host.AddLog(listing.contains(base + QStringLiteral("_Valid")) ? validLine : warningLine);
     if (job.showExtraDetails) {
-        form.AddLog(QStringLiteral("*** Results:"));
-        form.AddLog(PrintableLines(listing));
+        host.AddLog(QStringLiteral("*** Results:"));
+        host.AddLog(PrintableLines(listing));
     }
     return true;
 }
 
 void UploadRun::uploadConfigurationWithFirmware()
 {
-    if (form.RestoreConfigAfterInstall)
-        form.PreserveConfig = false;
-    if (!form.PreserveConfig)
+    if (RestoreConfigAfterInstall)
+        PreserveConfig = false;
+    if (!PreserveConfig)
         return;
-    form.AddLog(QStringLiteral("Uploading Configuration Restore binary"));
+    host.AddLog(QStringLiteral("Uploading Configuration Restore binary"));
     client.ChangeRemoteDir(QStringLiteral("../"));
     client.ChangeRemoteDir(QStringLiteral("config"));
-    form.PreserveConfig =
-        FtpUploadFile(client, progress, 100, ConfigUploadName + QStringLiteral(".crf"), configUploadCopy(), job, form);
-    if (form.PreserveConfig) {
+    PreserveConfig =
+        FtpUploadFile(client, progress, 100, ConfigUploadName + QStringLiteral(".crf"), configUploadCopy(), job, host);
+    if (PreserveConfig) {
         // Counted as uploaded either way; an unconfirmed one is also saved beside the firmware.
         configurationConfirmed = listed(ConfigUploadName + QStringLiteral("_Valid"));
         if (configurationConfirmed)
-            form.AddLog(QStringLiteral("Valid Upgraded Configuration File Uploaded"));
+            host.AddLog(QStringLiteral("Valid Upgraded Configuration File Uploaded"));
         plan.ExecuteBootLoad_CFG = true;
         configurationUploaded = true;
     } else {
-        form.AddLog(QStringLiteral("*** ERROR: Invalid Upgraded Configuration File"));
-        form.AddLog(QStringLiteral("***        Old Configuration may be lost"));
+        host.AddLog(QStringLiteral("*** ERROR: Invalid Upgraded Configuration File"));
+        host.AddLog(QStringLiteral("***        Old Configuration may be lost"));
     }
     client.ChangeRemoteDir(QStringLiteral("../"));
     const bool inBin = client.ChangeRemoteDir(QStringLiteral("bin"));
@@ -133,7 +136,7 @@ void UploadRun::uploadConfigurationWithFirmware()
 
 void UploadRun::sendTriggers()
 {
-    if (plan.ExecuteBootLoad_AAC && !form.FirmwareV2) {
+    if (plan.ExecuteBootLoad_AAC && !FirmwareV2) {
         plan.ExecuteBootLoad_AAC = false;
         --plan.TriggerCount;
     }
@@ -142,8 +145,8 @@ void UploadRun::sendTriggers()
         RunOk = client.ChangeRemoteDir(QStringLiteral("bin"));
     }
     if (plan.Kind == ikFirmware) {
-        form.SetProgress(0);
-        form.AddLog(QStringLiteral("Configuring Options"));
+        host.SetProgress(0);
+        host.AddLog(QStringLiteral("Configuring Options"));
     }
     // The table's order is the order the bootloader expects; a trigger outside "bin" is sent from
     // its own folder and the run returns to "bin".
@@ -152,13 +155,13 @@ void UploadRun::sendTriggers()
             break;
         if (!(plan.*trigger.Flag))
             continue;
-        const QString name = QLatin1String(trigger.NameFor(form.TargetIsG2));
+        const QString name = QLatin1String(trigger.NameFor(TargetIsG2));
         const QString folder = QLatin1String(trigger.Folder);
         if (folder != QLatin1String("bin")) {
             client.ChangeRemoteDir(QStringLiteral("../"));
             client.ChangeRemoteDir(folder);
         }
-        RunOk = FtpSendTrigger(client, triggerStep, name, job, form);
+        RunOk = FtpSendTrigger(client, triggerStep, name, job, host);
         // A trigger send reads as done unless cancelled; the client still holds the device's refusal.
         const bool refused = !lastError().isEmpty();
         if (folder != QLatin1String("bin")) {
@@ -179,26 +182,27 @@ void UploadRun::confirmOptionsAndReset()
 {
     if (plan.SoftReset) {
         const QString listing = client.GetTextDirListing();
-        const QString expected = QString::fromLatin1(ExpectedUpdateFlagsName(plan, form.LegacyConfigFirmware));
+        const QString expected = QString::fromLatin1(ExpectedUpdateFlagsName(plan, LegacyConfigFirmware));
         if (job.showOptionDetails) {
-            form.AddLog(QStringLiteral("*** Options: ") + expected);
-            form.AddLog(QStringLiteral("*** Results:"));
-            form.AddLog(PrintableLines(listing));
+            host.AddLog(QStringLiteral("*** Options: ") + expected);
+            host.AddLog(QStringLiteral("*** Results:"));
+            host.AddLog(PrintableLines(listing));
         }
         if (job.consoleMode)
-            form.AddLog(QString());
+            host.AddLog(QString());
         if (listing.contains(expected))
-            form.AddLog(QStringLiteral("Valid ") + description() + QStringLiteral(" Options Set"));
+            host.AddLog(QStringLiteral("Valid ") + description() + QStringLiteral(" Options Set"));
         else
-            form.AddLog(QStringLiteral("*** WARNING: Invalid ") + description() + QStringLiteral(" Options - May need to reflash"));
+            host.AddLog(QStringLiteral("*** WARNING: Invalid ") + description() +
+                        QStringLiteral(" Options - May need to reflash"));
         if (!goingOn())
             return;
-        form.SetProgress(0);
+        host.SetProgress(0);
         const QString reset = QLatin1String(ResetTriggerName);
-        FtpSendTrigger(client, 100, reset, job, form);
-        form.AddLog(QStringLiteral("Corvane Resetting"));
+        FtpSendTrigger(client, 100, reset, job, host);
+        host.AddLog(QStringLiteral("Corvane Resetting"));
     }
-    form.SetProgress(100);
+    host.SetProgress(100);
 }
 
 void UploadRun::disconnect()
@@ -206,11 +210,11 @@ void UploadRun::disconnect()
     if (job.showExtraDetails)
         SaveSessionLog(client.SessionLog());
     client.Disconnect();
-    form.AddLog(QStringLiteral("Disconnected"));
+    host.AddLog(QStringLiteral("Disconnected"));
     if (cancelled()) {
         RunOk = false;
-        form.SetResultsCaption(rcCancelled);
+        host.SetResultsCaption(rcCancelled);
     }
     if (!RunOk)
-        form.AddErrorFlag(efFlashing);
+        host.AddErrorFlag(efFlashing);
 }

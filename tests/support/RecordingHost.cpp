@@ -1,8 +1,13 @@
 #include "support/RecordingHost.h"
 
+#include "network/Verification.h"
+
 #include <algorithm>
 
-RecordingHost::RecordingHost() : settings(workFolder.filePath(QStringLiteral("Quillmark.ini"))) {}
+RecordingHost::RecordingHost()
+    : settings(workFolder.filePath(QStringLiteral("Quillmark.ini"))), installation(workFolder.path())
+{
+}
 
 void RecordingHost::ReportError(const QString& text, const QString& detail)
 {
@@ -30,4 +35,10 @@ bool RecordingHost::RunNestedJob(const UploadJob& job)
 {
     nestedJobs.push_back(job);
     return nestedJobResult;
+}
+
+bool RecordingHost::VerifyAfterUpload(const UploadJob& job, const QString& expectedFirmware)
+{
+    verifiedVersions.append(expectedFirmware);
+    return ShowDeviceInformation(job, {false, expectedFirmware}, *this);
 }

@@ -3,6 +3,7 @@
 #include "network/RunHost.h"
 #include "network/UploadJob.h"
 #include "platform/ini/IniFile.h"
+#include "platform/install/Installation.h"
 #include "support/Recorders.h"
 
 #include <QString>
@@ -41,10 +42,13 @@ public:
     Sleeper& RunSleeper() override { return sleeper; }
 
     IniFile& Settings() override { return settings; }
+    const Installation& RunInstallation() const override { return installation; }
     void WriteSetting(const QString& section, const QString& key, const QString& value) override;
     QString RunWorkFolder() override { return workFolder.path() + QLatin1Char('/'); }
     void FileFieldChanged(const QString& path) override { fileField.append(path); }
     bool RunNestedJob(const UploadJob& job) override;
+    // Records the version asked for and shows the device's information as the window does.
+    bool VerifyAfterUpload(const UploadJob& job, const QString& expectedFirmware) override;
 
     QStringList log;
     std::vector<std::pair<QString, QString>> errors;  // text and detail
@@ -66,7 +70,9 @@ public:
     CountingSleeper sleeper;
     QTemporaryDir workFolder;
     IniFile settings;
+    Installation installation;  // the work folder stands in for it
     QStringList fileField;
     std::vector<UploadJob> nestedJobs;
     bool nestedJobResult = true;
+    QStringList verifiedVersions;
 };

@@ -31,6 +31,7 @@ protected:
 
     TestInstallation installation;
     std::unique_ptr<TMainForm> form;
+    bool targetIsG2 = false;  // what the checks found out about the image
 };
 
 TEST_F(ImageChecksTest, FirmwareImageAgainstDevice)
@@ -65,13 +66,13 @@ TEST_F(ImageChecksTest, FirmwareImageAgainstDevice)
     for (const Case& c : cases) {
         startForm();
         const std::string label = c.codeId.toStdString() + " / " + std::to_string(c.imageId);
-        form->TargetIsG2 = false;
+        targetIsG2 = false;
         Target target{c.modelName, c.codeId, QStringLiteral("2.152"), false};
         ImageHeader header;
         header.ModelId = c.imageId;
 
-        EXPECT_EQ(CheckFirmwareModel(target, header, form->TargetIsG2, *form), c.match) << label;
-        EXPECT_EQ(form->TargetIsG2, c.g2Image) << label;
+        EXPECT_EQ(CheckFirmwareModel(target, header, targetIsG2, *form), c.match) << label;
+        EXPECT_EQ(targetIsG2, c.g2Image) << label;
         EXPECT_EQ(target.IsG1, c.g1Device) << label;
         if (c.match) {
             EXPECT_EQ(logLines(), QStringList()) << label;
@@ -92,12 +93,12 @@ TEST_F(ImageChecksTest, FirmwareImageAgainstDevice)
 TEST_F(ImageChecksTest, GenerationFlagsAreOnlyEverSetHere)
 {
     Target target{QStringLiteral("C6800-G2"), QStringLiteral("68000002"), QStringLiteral("2.152"), true};
-    form->TargetIsG2 = true;
+    targetIsG2 = true;
     ImageHeader header;
     header.ModelId = ModelIdC6800G2;
-    EXPECT_TRUE(CheckFirmwareModel(target, header, form->TargetIsG2, *form));
+    EXPECT_TRUE(CheckFirmwareModel(target, header, targetIsG2, *form));
     EXPECT_TRUE(target.IsG1);
-    EXPECT_TRUE(form->TargetIsG2);
+    EXPECT_TRUE(targetIsG2);
 }
 
 TEST_F(ImageChecksTest, ConfigurationAgainstDevice)
@@ -161,7 +162,7 @@ TEST_F(ImageChecksTest, DeviceModelIdIsSigned32BitHexadecimal)
     // The check does not catch it: the run's clean-up does.
     Target target{QStringLiteral("C6600-G1"), QStringLiteral("zz\x1b"), QStringLiteral("2.152"), false};
     try {
-        CheckFirmwareModel(target, ImageHeader{}, form->TargetIsG2, *form);
+        CheckFirmwareModel(target, ImageHeader{}, targetIsG2, *form);
         FAIL() << "no exception";
     } catch (const std::invalid_argument& error) {
         EXPECT_STREQ(error.what(), "'0xzz\\x1b' is not a valid integer value");

@@ -172,14 +172,15 @@ TEST_F(UploadPlanTest, ConfirmationNameOfTheOptionMask)
         {"no flag", {}, true, "UpdateFlags_00000000"},
     };
     auto form = StartForm(installation);
+    bool legacyConfigFirmware = false;
     for (const Case& c : cases) {
-        form->LegacyConfigFirmware = c.legacyConfig;
-        EXPECT_EQ(ExpectedUpdateFlagsName(c.plan, form->LegacyConfigFirmware), c.expected) << c.name;
+        legacyConfigFirmware = c.legacyConfig;
+        EXPECT_EQ(ExpectedUpdateFlagsName(c.plan, legacyConfigFirmware), c.expected) << c.name;
     }
-    form->LegacyConfigFirmware = false;
+    legacyConfigFirmware = false;
     EXPECT_EQ(
         ExpectedUpdateFlagsName(GetBootImagePlan(QStringLiteral(".BIN"), form->SelectedModelId(), form->IniCtrlMain),
-                                form->LegacyConfigFirmware),
+                                legacyConfigFirmware),
         "UpdateFlags_09800D80");
 }
 
@@ -222,6 +223,7 @@ TEST(TriggerTableTest, SendingOrderFoldersAndNames)
 
 class TriggerFilesTest : public UploadPlanTest {
 protected:
+    bool targetIsG2 = false;
     QStringList localFiles() const
     {
         return QDir(workFolder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
@@ -237,8 +239,8 @@ TEST_F(TriggerFilesTest, FirstAndSecondGeneration)
     const C6000_Boot_Image firmware =
         GetBootImagePlan(QStringLiteral(".BIN"), form->SelectedModelId(), form->IniCtrlMain);
 
-    form->TargetIsG2 = false;
-    CreateTriggerFiles(firmware, form->TargetIsG2, form->RunWorkFolder());
+    targetIsG2 = false;
+    CreateTriggerFiles(firmware, targetIsG2, form->RunWorkFolder());
     QStringList expected = {"ExecuteBootLoad.AAC", "ExecuteBootLoad.AIC", "ExecuteBootLoad.ALE", "ExecuteBootLoad.ARF",
                             "ExecuteBootLoad.BLD", "ExecuteBootLoad.M4",  "ExecuteBootLoad.WEB", "SoftReset.exe"};
     EXPECT_EQ(localFiles(), expected);
@@ -247,8 +249,8 @@ TEST_F(TriggerFilesTest, FirstAndSecondGeneration)
 
     for (const QString& name : localFiles())
         QFile::remove(workFolder.filePath(name));
-    form->TargetIsG2 = true;
-    CreateTriggerFiles(firmware, form->TargetIsG2, form->RunWorkFolder());
+    targetIsG2 = true;
+    CreateTriggerFiles(firmware, targetIsG2, form->RunWorkFolder());
     expected.replace(0, QStringLiteral("ExecuteBootLoad.AAO"));
     expected.sort();
     EXPECT_EQ(localFiles(), expected);
@@ -261,7 +263,7 @@ TEST_F(TriggerFilesTest, OnlyTheElevenLocalTriggersAndTheResetAreMade)
     C6000_Boot_Image everyFlag;
     for (const TriggerFile& trigger : TriggerFiles)
         everyFlag.*trigger.Flag = true;
-    CreateTriggerFiles(everyFlag, form->TargetIsG2, form->RunWorkFolder());
+    CreateTriggerFiles(everyFlag, targetIsG2, form->RunWorkFolder());
     EXPECT_EQ(localFiles(), QStringList({"ExecuteBootLoad.AAC", "ExecuteBootLoad.AIC", "ExecuteBootLoad.ALE",
                                          "ExecuteBootLoad.ARF", "ExecuteBootLoad.BLD", "ExecuteBootLoad.CFG",
                                          "ExecuteBootLoad.LOG", "ExecuteBootLoad.M4", "ExecuteBootLoad.MAP",
@@ -277,8 +279,8 @@ TEST_F(TriggerFilesTest, ConfigurationPlanAndExistingFiles)
         ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
         existing.write("kept");
     }
-    CreateTriggerFiles(GetBootImagePlan(QStringLiteral(".CRF"), form->SelectedModelId(), form->IniCtrlMain),
-                       form->TargetIsG2, form->RunWorkFolder());
+    CreateTriggerFiles(GetBootImagePlan(QStringLiteral(".CRF"), form->SelectedModelId(), form->IniCtrlMain), targetIsG2,
+                       form->RunWorkFolder());
     EXPECT_EQ(localFiles(), QStringList({"ExecuteBootLoad.CFG", "SoftReset.exe"}));
     QFile existing(workFolder.filePath(QStringLiteral("SoftReset.exe")));
     ASSERT_TRUE(existing.open(QIODevice::ReadOnly));

@@ -180,10 +180,9 @@ TEST_F(VersionFormTest, NeedsRestoreAfterInstall)
         {2, 3, 1.5f, true, false},     {1, 1, 1.2f, true, false},
     };
     for (const Case& c : cases) {
-        form->FirmwareV2 = !c.firmwareV2;
-        EXPECT_EQ(NeedsRestoreAfterInstall(c.a, c.b, c.version, form->FirmwareV2), c.restore)
-            << c.a << c.b << c.version;
-        EXPECT_EQ(form->FirmwareV2, c.firmwareV2) << c.version;
+        bool firmwareV2 = !c.firmwareV2;
+        EXPECT_EQ(NeedsRestoreAfterInstall(c.a, c.b, c.version, firmwareV2), c.restore) << c.a << c.b << c.version;
+        EXPECT_EQ(firmwareV2, c.firmwareV2) << c.version;
     }
 }
 
