@@ -2,10 +2,18 @@
 
 #include "network/Verification.h"
 
+#include <QThread>
+
 #include <algorithm>
 
+void RecordingSleeper::Sleep(int milliseconds)
+{
+    totalMilliseconds += milliseconds;
+    QThread::msleep(static_cast<unsigned long>(std::min(milliseconds, realMilliseconds)));
+}
+
 RecordingHost::RecordingHost()
-    : settings(workFolder.filePath(QStringLiteral("Quillmark.ini"))), installation(workFolder.path())
+    : settings(installFolder.filePath(QStringLiteral("Quillmark.ini"))), installation(installFolder.path())
 {
 }
 

@@ -14,6 +14,14 @@
 #include <utility>
 #include <vector>
 
+// Keeps the total asked for and sleeps a short real time of it, so that a simulated device moves on.
+class RecordingSleeper : public Sleeper {
+public:
+    void Sleep(int milliseconds) override;
+    long long totalMilliseconds = 0;
+    int realMilliseconds = 0;  // the most a sleep lasts
+};
+
 // A host without a window for workflow tests: records what a run shows and answers what it asks.
 class RecordingHost : public RunHost {
 public:
@@ -67,10 +75,11 @@ public:
     int eventPumps = 0;
     // Runs at each event pump, as a press of "&Cancel" would.
     std::function<void()> onProcessEvents;
-    CountingSleeper sleeper;
+    RecordingSleeper sleeper;
     QTemporaryDir workFolder;
+    QTemporaryDir installFolder;  // holds the settings file
     IniFile settings;
-    Installation installation;  // the work folder stands in for it
+    Installation installation;
     QStringList fileField;
     std::vector<UploadJob> nestedJobs;
     bool nestedJobResult = true;
