@@ -4,8 +4,6 @@
 #include "network/Verification.h"
 #include "ui_FrmMain.h"
 
-#include <QFileInfo>
-
 void TMainForm::btnVerifyClick()
 {
     VerifyDevice(JobFromControls());
@@ -14,9 +12,7 @@ void TMainForm::btnVerifyClick()
 void TMainForm::VerifyDevice(const UploadJob& job)
 {
     VerifyPassed = false;
-    const QFileInfo file(job.file);
-    if (job.file.isEmpty() || !file.isFile()) {
-        ShowErrorBox(QStringLiteral("File Does not exist. Please select\nan existing file and try again."));
+    if (!fileReady(job.file)) {
         ui->edFlashFile->clear();
         AddErrorFlag(efVerification);
         return;

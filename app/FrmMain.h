@@ -45,8 +45,8 @@ namespace Ui {
 class TMainForm;
 }
 
-// The main window and the host of the runs it starts. It owns all run state and every workflow; each concern's members
-// are defined in the source file of the folder that owns the concern.
+// The main window and the host of the runs it starts: it builds each run's job from its controls and
+// shows what the run reports. Each concern's members are defined in their own source file of app/.
 class TMainForm : public QMainWindow, public RunHost {
     Q_OBJECT
 
