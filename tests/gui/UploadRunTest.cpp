@@ -41,11 +41,14 @@ public:
     {
         ++calls;
         QThread::msleep(static_cast<unsigned long>(std::min(milliseconds, realMilliseconds)));
+        if (deviceRestartCheck)
+            deviceRestartCheck();
         if (afterSleep)
             afterSleep(calls);
     }
     int calls = 0;
     int realMilliseconds = 40;
+    std::function<void()> deviceRestartCheck;  // set by the fixture, whatever the test sets below
     std::function<void(int)> afterSleep;
 };
 
@@ -90,6 +93,26 @@ protected:
     {
         device = std::make_unique<DeviceSimulator>(deviceScenario);
         ASSERT_TRUE(device->Start()) << device->ErrorText().toStdString();
+        awaitRestartInResetWaits(deviceScenario.value("reset_downtime").toString() != "forever");
+    }
+
+    // However loaded the machine, a device that restarts is back before the first pass of a reset
+    // wait ends, as a real device is back within the wait's many seconds.
+    void awaitRestartInResetWaits(bool deviceReturns)
+    {
+        resetWaitsSeen = 0;
+        resetWaitMemo.clear();
+        if (!deviceReturns) {
+            sleeper->deviceRestartCheck = nullptr;
+            return;
+        }
+        sleeper->deviceRestartCheck = [this] {
+            const QString memoNow = form->ui->redStatus->toPlainText();
+            if (!memoNow.endsWith("Waiting to verify version.") || memoNow == resetWaitMemo)
+                return;
+            resetWaitMemo = memoNow;
+            EXPECT_TRUE(device->WaitForEvents("up", static_cast<size_t>(++resetWaitsSeen), 20000));
+        };
     }
 
     // A main window with the model chosen and pointed at the device.
@@ -161,6 +184,8 @@ protected:
     std::shared_ptr<ShortSleeper> sleeper = std::make_shared<ShortSleeper>();
     std::unique_ptr<DeviceSimulator> device;
     std::unique_ptr<TMainForm> form;
+    int resetWaitsSeen = 0;
+    QString resetWaitMemo;
 };
 
 
