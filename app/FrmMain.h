@@ -118,7 +118,7 @@ public:
     // ---- Family workflows ----
     virtual void UploadViaFtp(QObject* Sender, const UploadJob& job);  // the work: network/UploadRun.cpp
     virtual void FlashViaAdapter();                                    // the work: direct/AdapterFlash.cpp
-    virtual void UploadRunFile();                                      // the work: direct/RunFileUpload.cpp
+    virtual void UploadRunFile(const UploadJob& job);                  // the work: direct/RunFileUpload.cpp
 
     // ---- Network upload run (entry: app/RunDispatch.cpp) ----
     // Whether the last network upload run's transfer part succeeded (read by the outer run after
@@ -186,6 +186,10 @@ public:
     int FtpIdleTimeoutMs = 60000;
     int FtpShortIdleTimeoutMs = 2000;
     int EraseStallTimeoutMs = 10 * 60 * 1000;
+    // The run-file device's port and reply limit, copied into every job. Tests point them at their
+    // own device.
+    int RunFilePort = 10089;
+    int RunFileReplyTimeoutMs = 30000;
 
     // ---- Verification (app/DeviceVerification.cpp) ----
     void btnVerifyClick();

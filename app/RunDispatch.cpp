@@ -49,6 +49,8 @@ UploadJob TMainForm::JobFromControls() const
     job.ftpShortIdleTimeoutMs = FtpShortIdleTimeoutMs;
     job.eraseStallTimeoutMs = EraseStallTimeoutMs;
     job.sysInfoConnectTimeoutMs = SysInfoConnectTimeoutMs;
+    job.runFilePort = RunFilePort;
+    job.runFileReplyTimeoutMs = RunFileReplyTimeoutMs;
     job.showExtraDetails = ShowExtraDetails;
     job.showOptionDetails = ShowOptionDetails;
     return job;
@@ -112,7 +114,7 @@ void TMainForm::beginRun(QObject* Sender, const UploadJob& job)
         else if (IsAdapterModel(id))
             FlashViaAdapter();
         else if (id == ModelJ7)
-            UploadRunFile();
+            UploadRunFile(job);
     } catch (const std::exception& error) {
         endFailedRun(QString::fromUtf8(error.what()));
     } catch (...) {
@@ -147,9 +149,9 @@ void TMainForm::FlashViaAdapter()
     ::FlashViaAdapter(*this);
 }
 
-void TMainForm::UploadRunFile()
+void TMainForm::UploadRunFile(const UploadJob& job)
 {
-    ::UploadRunFile(*this);
+    ::UploadRunFile(*this, job);
 }
 
 void TMainForm::btnCancelClick()

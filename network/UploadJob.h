@@ -36,6 +36,12 @@ struct UploadJob {
     // The connect, greeting and login of the client that reads "SysInfo.txt".
     int sysInfoConnectTimeoutMs = 30000;
 
+    // ---- The run-file device ----
+    int runFilePort = 10089;
+    int runFileConnectTimeoutMs = 5000;
+    // A device writing its flash answers the file's bytes late.
+    int runFileReplyTimeoutMs = 30000;
+
     // ---- Details the results log shows ----
     bool showExtraDetails = false;
     bool showOptionDetails = false;

@@ -19,7 +19,7 @@ public:
         run("network", sender);
     }
     void FlashViaAdapter() override { run("adapter", nullptr); }
-    void UploadRunFile() override { run("run-file", nullptr); }
+    void UploadRunFile(const UploadJob&) override { run("run-file", nullptr); }
 
     QStringList ran;
     std::vector<UploadJob> jobs;  // of the network runs

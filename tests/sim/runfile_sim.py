@@ -1,0 +1,192 @@
+#!/usr/bin/python3
+"""Simulated run-file device: its TCP upload service on 127.0.0.1.
+
+    runfile_sim.py --scenario FILE.json --out DIR [--port N]
+
+Prints "PORT <n>" on standard output when it listens (port 0: the system picks one). Serves one
+connection at a time and ends on SIGTERM, or when its standard input reaches end of file.
+
+The device answers the four steps of an upload: "@remoteConn,1\\r", "@FBI,<size>\\r", the file's
+bytes, "@FBP,\\r". Written to DIR:
+  transcript.bin   every byte the PC sent, in order, over all connections
+  received.bin     the file bytes of the last upload
+  events.jsonl     one JSON object a line: connect, command, file, reply, fault, disconnect
+
+Scenario keys, each optional:
+  "connect", "size", "file", "bootloader": how the device answers that step, an object with
+      "reply"       the reply text without terminator (default: the device's positive reply)
+      "terminator"  appended to the reply (default "\\r")
+      "pieces"      the reply (with terminator) split into this many pieces ...
+      "piece_delay" ... with this many seconds between them
+      "close_after" close the connection after the reply
+      "action"      "silence" (no reply; the connection stays open), "close" (close instead of a
+                    reply) or "reset" (reset instead of a reply)
+  "file" also takes
+      "drop_after"  close the connection after this many file bytes ("reset": true resets it)
+      "read_size", "read_delay"  a slow reader: at most read_size bytes per read, delay after each
+"""
+
+import argparse
+import json
+import os
+import select
+import signal
+import socket
+import struct
+import sys
+import time
+
+HOST = "127.0.0.1"
+DEFAULT_REPLIES = {
+    "connect": "#remoteConn,KIVA Connected ",
+    "size": "#FBI,OK,",
+    "file": "#FBPREADY",
+    "bootloader": "#FBI,OK,",
+}
+
+
+class Stopped(Exception):
+    pass
+
+
+class Session:
+    def __init__(self, conn, scenario, out):
+        self.conn = conn
+        self.scenario = scenario
+        self.out = out
+        self.buffer = b""
+
+    def log(self, event, **fields):
+        fields.update(event=event, time=time.time())
+        with open(os.path.join(self.out, "events.jsonl"), "a") as log:
+            log.write(json.dumps(fields) + "\n")
+
+    def record(self, data):
+        with open(os.path.join(self.out, "transcript.bin"), "ab") as transcript:
+            transcript.write(data)
+
+    def receive(self, limit=65536):
+        data = self.conn.recv(limit)
+        if not data:
+            raise ConnectionError("closed by the PC")
+        self.record(data)
+        return data
+
+    def command(self):
+        while b"\r" not in self.buffer:
+            self.buffer += self.receive()
+        line, self.buffer = self.buffer.split(b"\r", 1)
+        text = line.decode("latin-1")
+        self.log("command", text=text)
+        return text
+
+    def reset(self):
+        self.conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        self.conn.close()
+
+    def answer(self, step):
+        spec = self.scenario.get(step, {})
+        action = spec.get("action")
+        if action:
+            self.log("fault", step=step, action=action)
+            if action == "silence":
+                while True:
+                    self.receive()
+            if action == "reset":
+                self.reset()
+            else:
+                self.conn.close()
+            raise Stopped()
+        reply = (spec.get("reply", DEFAULT_REPLIES[step]) + spec.get("terminator", "\r")).encode("latin-1")
+        pieces = max(1, int(spec.get("pieces", 1)))
+        size = -(-len(reply) // pieces)
+        for start in range(0, len(reply), size):
+            if start:
+                time.sleep(spec.get("piece_delay", 0))
+            self.conn.sendall(reply[start:start + size])
+        self.log("reply", step=step, text=reply.decode("latin-1"))
+        if spec.get("close_after"):
+            self.conn.close()
+            raise Stopped()
+
+    def file(self, size):
+        spec = self.scenario.get("file", {})
+        drop_after = spec.get("drop_after")
+        read_size = int(spec.get("read_size", 65536))
+        data = self.buffer
+        self.buffer = b""
+        while len(data) < size:
+            if drop_after is not None and len(data) >= drop_after:
+                self.log("fault", step="file", action="drop", after=len(data))
+                if spec.get("reset"):
+                    self.reset()
+                else:
+                    self.conn.close()
+                raise Stopped()
+            want = min(read_size, size - len(data))
+            if drop_after is not None:
+                want = min(want, max(1, drop_after - len(data)))
+            data += self.receive(want)
+            if spec.get("read_delay"):
+                time.sleep(spec["read_delay"])
+        self.buffer = data[size:]
+        data = data[:size]
+        with open(os.path.join(self.out, "received.bin"), "wb") as received:
+            received.write(data)
+        self.log("file", size=len(data))
+
+    def run(self):
+        self.command()
+        self.answer("connect")
+        size_command = self.command()
+        self.answer("size")
+        self.file(int(size_command.split(",", 1)[1]) if "," in size_command else 0)
+        self.answer("file")
+        self.command()
+        self.answer("bootloader")
+        while True:  # until the PC closes
+            self.receive()
+
+
+def serve(listener, scenario, out):
+    while True:
+        readable, _, _ = select.select([listener, sys.stdin], [], [], 0.1)
+        if sys.stdin in readable and not os.read(sys.stdin.fileno(), 4096):
+            return
+        if listener not in readable:
+            continue
+        conn, _ = listener.accept()
+        session = Session(conn, scenario, out)
+        session.log("connect")
+        try:
+            session.run()
+        except (ConnectionError, OSError, Stopped):
+            pass
+        try:
+            conn.close()
+        except OSError:
+            pass
+        session.log("disconnect")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--scenario", required=True)
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--port", type=int, default=0)
+    args = parser.parse_args()
+    with open(args.scenario) as scenario_file:
+        scenario = json.load(scenario_file)
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    if "read_size" in scenario.get("file", {}):  # a small window, so that the PC waits on the reader
+        listener.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+    listener.bind((HOST, args.port))
+    listener.listen(1)
+    print("PORT %d" % listener.getsockname()[1], flush=True)
+    serve(listener, scenario, args.out)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,93 @@
+#include "support/RunFileDevice.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QThread>
+
+RunFileDevice::RunFileDevice(const QJsonObject& scenario) : scenario(scenario) {}
+
+RunFileDevice::~RunFileDevice()
+{
+    Stop();
+}
+
+bool RunFileDevice::Start(int listenPort, int timeoutMs)
+{
+    const QString scenarioPath = dir.filePath(QStringLiteral("scenario.json"));
+    QFile scenarioFile(scenarioPath);
+    if (!dir.isValid() || !scenarioFile.open(QIODevice::WriteOnly)) {
+        errorText = QStringLiteral("cannot write the scenario file");
+        return false;
+    }
+    scenarioFile.write(QJsonDocument(scenario).toJson());
+    scenarioFile.close();
+
+    process.setProgram(QStringLiteral("/usr/bin/python3"));
+    process.setArguments({QStringLiteral(QUILLMARK_SIM_DIR "/runfile_sim.py"), QStringLiteral("--scenario"), scenarioPath,
+                          QStringLiteral("--out"), dir.path(), QStringLiteral("--port"), QString::number(listenPort)});
+    process.start();
+    QDeadlineTimer deadline(timeoutMs);
+    while (process.state() != QProcess::NotRunning && !process.canReadLine() && !deadline.hasExpired())
+        process.waitForReadyRead(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
+    const QByteArray line = process.canReadLine() ? process.readLine().trimmed() : QByteArray();
+    if (line.startsWith("PORT ")) {
+        port = line.mid(5).toInt();
+        if (port > 0)
+            return true;
+    }
+    errorText = QStringLiteral("the run-file device did not start (%1): %2")
+                    .arg(QString::fromUtf8(line), QString::fromUtf8(process.readAllStandardError()));
+    Stop();
+    return false;
+}
+
+void RunFileDevice::Stop()
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.closeWriteChannel();
+    process.terminate();
+    if (!process.waitForFinished(5000)) {
+        process.kill();
+        process.waitForFinished(3000);
+    }
+}
+
+QByteArray RunFileDevice::readOut(const QString& name) const
+{
+    QFile file(dir.filePath(name));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray RunFileDevice::Transcript() const
+{
+    return readOut(QStringLiteral("transcript.bin"));
+}
+
+QByteArray RunFileDevice::ReceivedFile() const
+{
+    return readOut(QStringLiteral("received.bin"));
+}
+
+std::vector<QJsonObject> RunFileDevice::Events(const QString& kind) const
+{
+    std::vector<QJsonObject> events;
+    for (const QByteArray& line : readOut(QStringLiteral("events.jsonl")).split('\n')) {
+        const QJsonObject event = QJsonDocument::fromJson(line).object();
+        if (!event.isEmpty() && event.value(QStringLiteral("event")).toString() == kind)
+            events.push_back(event);
+    }
+    return events;
+}
+
+bool RunFileDevice::WaitForDisconnects(size_t count, int timeoutMs) const
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (Events(QStringLiteral("disconnect")).size() < count) {
+        if (deadline.hasExpired())
+            return false;
+        QThread::msleep(10);
+    }
+    return true;
+}

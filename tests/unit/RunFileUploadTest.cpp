@@ -1,0 +1,367 @@
+#include "direct/PcAddress.h"
+#include "direct/RunFileProtocol.h"
+#include "direct/RunFileUpload.h"
+#include "support/QtPrinters.h"
+#include "support/RecordingHost.h"
+#include "support/RunFileDevice.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonObject>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using ::testing::ElementsAre;
+
+namespace {
+
+const QString connected = QStringLiteral("Connection established");
+const QString uploadError = QStringLiteral("Error: Uploading firmware");
+const QString bootloaderError = QStringLiteral("Error: Bootloader may not be called");
+const QString lastResponse = QStringLiteral("Error: Last Response = ");
+
+QByteArray patternBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xff);
+    return bytes;
+}
+
+class RunFileUploadTest : public ::testing::Test {
+protected:
+    RunFileUploadTest()
+    {
+        freshHost();
+        writeFile(patternBytes(1000));
+        job.runFileReplyTimeoutMs = 3000;
+    }
+
+    // A host of its own for each case of a table, its settings pointing at the device on loopback.
+    void freshHost(const QString& prefix = QStringLiteral("127.0.0"))
+    {
+        recordingHost = std::make_unique<RecordingHost>();
+        recordingHost->settings.WriteString("Default", "RunFileDeviceAddress", "127.0.0.1");
+        recordingHost->settings.WriteString("Default", "RunFilePcPrefix", prefix);
+    }
+
+    void writeFile(const QByteArray& bytes)
+    {
+        fileBytes = bytes;
+        job.file = files.filePath("update.RUN");
+        QFile file(job.file);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    // Starts a device with the scenario and runs the upload against it.
+    void run(const QJsonObject& scenario = {})
+    {
+        device = std::make_unique<RunFileDevice>(scenario);
+        ASSERT_TRUE(device->Start()) << device->ErrorText().toStdString();
+        job.runFilePort = device->Port();
+        UploadRunFile(host(), job);
+        ASSERT_TRUE(device->WaitForDisconnects());
+    }
+
+    void expectFailedRun() const
+    {
+        EXPECT_EQ(host().captions.value(host().captions.size() - 1), rcError);
+        EXPECT_EQ(host().errorFlags, efFlashing);
+        EXPECT_EQ(host().sounds, std::vector<bool>{false});
+        EXPECT_EQ(host().completionSteps, 0);
+        EXPECT_EQ(host().busyStates, (std::vector<bool>{true, false}));
+    }
+
+    RecordingHost& host() const { return *recordingHost; }
+
+    // The bar's values as the event pumps see them, each change once.
+    const std::vector<int>& recordPercents()
+    {
+        host().onProcessEvents = [this] {
+            if (percents.empty() || percents.back() != host().progress)
+                percents.push_back(host().progress);
+        };
+        return percents;
+    }
+    // After the 10 of the connection: the socket's percents, each once and rising.
+    static bool risingOnce(const std::vector<int>& values)
+    {
+        return values.size() > 1 &&
+               std::adjacent_find(values.begin() + 1, values.end(), std::greater_equal<>()) == values.end();
+    }
+
+    QByteArray expectedTranscript() const
+    {
+        return "@remoteConn,1\r@FBI," + QByteArray::number(fileBytes.size()) + "\r" + fileBytes + "@FBP,\r";
+    }
+
+    QTemporaryDir files;
+    std::unique_ptr<RecordingHost> recordingHost;
+    UploadJob job;
+    QByteArray fileBytes;
+    std::unique_ptr<RunFileDevice> device;
+    std::vector<int> percents;
+};
+
+TEST_F(RunFileUploadTest, AMegabyteFileGoesOutWhole)
+{
+    writeFile(patternBytes(1048576));
+    const std::vector<int>& percents = recordPercents();
+    run();
+
+    EXPECT_TRUE(device->Transcript().startsWith("@remoteConn,1\r@FBI,1048576\r"));
+    EXPECT_TRUE(device->Transcript() == expectedTranscript()) << "transcript of " << device->Transcript().size() << " bytes";
+    EXPECT_TRUE(device->ReceivedFile() == fileBytes);
+    EXPECT_EQ(host().log, (QStringList{connected, "Firmware successfully uploaded"}));
+    EXPECT_EQ(host().completionSteps, 1);
+    EXPECT_EQ(host().captions, QList<int>{rcDone});
+    EXPECT_EQ(host().sounds, std::vector<bool>{true});
+    EXPECT_EQ(host().errorFlags, 0);
+    EXPECT_EQ(host().busyStates, (std::vector<bool>{true, false}));
+    ASSERT_GE(percents.size(), 3u);
+    EXPECT_EQ(percents.front(), 10) << "the bar shows 10 once connected, then the socket's percents";
+    EXPECT_TRUE(risingOnce(percents));
+    EXPECT_EQ(percents.back(), 100);
+}
+
+TEST_F(RunFileUploadTest, ConsoleModeAnnouncesTheDeviceAndLeavesTheBarToTheSocket)
+{
+    job.consoleMode = true;
+    run();
+    EXPECT_EQ(host().log, (QStringList{"", "Attempting to connect to: 127.0.0.1", "", connected,
+                                     "Firmware successfully uploaded"}));
+    EXPECT_EQ(host().progress, 100);
+}
+
+TEST_F(RunFileUploadTest, EachStepAcceptsOnlyTheBeginningOfItsReply)
+{
+    const struct {
+        const char* step;
+        const char* reply;
+        bool accepted;
+    } cases[] = {
+        {"connect", "#remoteConn,KIVA Connected", true},
+        {"connect", "#remoteConn,KIVA Connected and more", true},
+        {"connect", "#remoteConn,KIVA Connecte", false},
+        {"connect", "#remoteconn,KIVA Connected ", false},
+        {"size", "#FBI,OK", true},
+        {"size", "#FBI,OK,anything", true},
+        {"size", "#fbi,ok,", false},
+        {"size", "#FBI,O", false},
+        {"file", "#FBPREADY", true},
+        {"file", "#FBPREADY now", true},
+        {"file", "#FBPREAD", false},
+        {"file", "#fbpready", false},
+        {"bootloader", "#FBI,OK", true},
+        {"bootloader", "#FBI,OK,started", true},
+        {"bootloader", "#fbi,ok,", false},
+        {"bootloader", "#FBI,NO", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.step) + " / " + c.reply);
+        freshHost();
+        writeFile(patternBytes(1000));
+        run({{c.step, QJsonObject{{"reply", c.reply}}}});
+        const QString step = QString::fromLatin1(c.step);
+        if (c.accepted) {
+            EXPECT_EQ(host().log.value(host().log.size() - 1), "Firmware successfully uploaded");
+            EXPECT_EQ(host().captions, QList<int>{rcDone});
+        } else {
+            const QString error = step == "bootloader" ? bootloaderError : uploadError;
+            EXPECT_EQ(host().log, (QStringList{connected, error, lastResponse + c.reply}));
+            expectFailedRun();
+            const int commands = step == "connect" ? 1 : step == "size" ? 2 : step == "file" ? 2 : 3;
+            EXPECT_EQ(device->Events("command").size(), static_cast<size_t>(commands));
+        }
+    }
+}
+
+TEST_F(RunFileUploadTest, RepliesEndAtTheirFirstLineBreakOrWhenTheDeviceCloses)
+{
+    const struct {
+        const char* name;
+        QJsonObject bootloader;
+        bool accepted;
+        const char* response;  // the logged last response when refused
+    } cases[] = {
+        {"CR", {{"terminator", "\r"}}, true, ""},
+        {"LF", {{"terminator", "\n"}}, true, ""},
+        {"CR LF", {{"terminator", "\r\n"}}, true, ""},
+        {"no terminator, then close", {{"terminator", ""}, {"close_after", true}}, true, ""},
+        {"three delayed pieces", {{"pieces", 3}, {"piece_delay", 0.2}}, true, ""},
+        {"close instead of a reply", {{"action", "close"}}, false, ""},
+        {"reset instead of a reply", {{"action", "reset"}}, false, ""},
+        {"refusal with control characters", {{"reply", QStringLiteral("#NO\x1b[2J\x07")}}, false, "#NO\\x1b[2J\\x07"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshHost();
+        // Every earlier step ends its reply the same way, so that a left-over LF would spoil the next.
+        QJsonObject scenario{{"bootloader", c.bootloader}};
+        const QString terminator = c.bootloader.value("terminator").toString();
+        for (const char* step : {"connect", "size", "file"})
+            scenario.insert(step, QJsonObject{{"terminator", terminator.isEmpty() ? QStringLiteral("\r") : terminator}});
+        run(scenario);
+        if (c.accepted) {
+            EXPECT_EQ(host().log, (QStringList{connected, "Firmware successfully uploaded"}));
+        } else {
+            EXPECT_EQ(host().log, (QStringList{connected, bootloaderError, lastResponse + c.response}));
+            expectFailedRun();
+        }
+    }
+}
+
+TEST_F(RunFileUploadTest, ADeviceThatDropsTheConnectionDuringTheFileIsALostUpload)
+{
+    for (const bool reset : {false, true}) {
+        SCOPED_TRACE(reset ? "reset" : "close");
+        freshHost();
+        writeFile(patternBytes(8 * 1048576));
+        run({{"file", QJsonObject{{"drop_after", 100000}, {"reset", reset}}}});
+        EXPECT_EQ(host().log, (QStringList{connected, "Error: Connection lost while uploading", uploadError,
+                                         lastResponse + "Error uploading bytes"}));
+        expectFailedRun();
+    }
+}
+
+TEST_F(RunFileUploadTest, ASilentDeviceEndsTheRunAfterTheReplyTimeout)
+{
+    job.runFileReplyTimeoutMs = 500;
+    QElapsedTimer timer;
+    timer.start();
+    device = std::make_unique<RunFileDevice>(QJsonObject{{"size", QJsonObject{{"action", "silence"}}}});
+    ASSERT_TRUE(device->Start());
+    job.runFilePort = device->Port();
+    UploadRunFile(host(), job);
+    EXPECT_LT(timer.elapsed(), 500 + 2000);
+    EXPECT_GE(timer.elapsed(), 500);
+    EXPECT_EQ(host().log, (QStringList{connected, uploadError, lastResponse}));
+    expectFailedRun();
+}
+
+TEST_F(RunFileUploadTest, ACancelDuringTheFileAbortsTheSend)
+{
+    writeFile(patternBytes(4 * 1048576));
+    bool sending = false;
+    host().onProcessEvents = [&] {  // "&Cancel" pressed once a fifth of the file went out
+        sending = sending || host().progress < 10;
+        if (sending && host().progress >= 20)
+            host().cancelled = true;
+    };
+    run({{"file", QJsonObject{{"read_size", 4096}, {"read_delay", 0.002}}}});
+    EXPECT_EQ(host().log, (QStringList{connected, uploadError, lastResponse + "Error uploading bytes"}));
+    expectFailedRun();
+    EXPECT_TRUE(device->Events("file").empty()) << "the device did not get the whole file";
+}
+
+TEST_F(RunFileUploadTest, ASlowDeviceSeesEveryPercentOnce)
+{
+    writeFile(patternBytes(2 * 1048576));
+    const std::vector<int>& percents = recordPercents();
+    run({{"file", QJsonObject{{"read_size", 16384}, {"read_delay", 0.001}}}});
+    EXPECT_EQ(host().log.value(1), "Firmware successfully uploaded");
+    ASSERT_GT(percents.size(), 20u);
+    EXPECT_EQ(percents.front(), 10);
+    EXPECT_TRUE(risingOnce(percents));
+    EXPECT_EQ(percents.back(), 100);
+    EXPECT_TRUE(device->ReceivedFile() == fileBytes);
+}
+
+TEST_F(RunFileUploadTest, NothingListeningIsAConnectionError)
+{
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    job.runFilePort = probe.serverPort();
+    probe.close();
+    UploadRunFile(host(), job);
+    EXPECT_EQ(host().log, QStringList());
+    ASSERT_EQ(host().errors.size(), 1u);
+    EXPECT_EQ(host().errors[0].first, "Unable to Connect. Please that the proper connection steps have been followed.");
+    EXPECT_FALSE(host().errors[0].second.isEmpty());
+    EXPECT_EQ(host().completionSteps, 0);
+    EXPECT_EQ(host().errorFlags, 0) << "the error report alone raises its flag";
+    EXPECT_EQ(host().busyStates, (std::vector<bool>{true, false}));
+}
+
+TEST_F(RunFileUploadTest, TheChecksRunBothAndKeepTheDeviceUntouched)
+{
+    const struct {
+        const char* name;
+        const char* prefix;
+        bool missingFile;
+        QStringList log;
+    } cases[] = {
+        {"PC outside the prefix", "192.168.1", false,
+         {"Error: LocalIP = 127.0.0.1", "Error: Please change PC to domain of 192.168.1.*"}},
+        {"missing file", "127.0.0", true,
+         {"Error: File is not valid", "Error: Please check file path to ensure file exists"}},
+        {"both", "10.1", true,
+         {"Error: LocalIP = 127.0.0.1", "Error: Please change PC to domain of 10.1.*", "Error: File is not valid",
+          "Error: Please check file path to ensure file exists"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshHost(c.prefix);
+        if (c.missingFile)
+            job.file = files.filePath("missing.RUN");
+        else
+            writeFile(patternBytes(10));
+        device = std::make_unique<RunFileDevice>();
+        ASSERT_TRUE(device->Start());
+        job.runFilePort = device->Port();
+        UploadRunFile(host(), job);
+        EXPECT_EQ(host().log, c.log);
+        expectFailedRun();
+        device->Stop();
+        EXPECT_TRUE(device->Events("connect").empty());
+    }
+}
+
+TEST_F(RunFileUploadTest, AFolderIsNoRunFile)
+{
+    job.file = files.path();
+    UploadRunFile(host(), job);
+    EXPECT_EQ(host().log, (QStringList{"Error: File is not valid", "Error: Please check file path to ensure file exists"}));
+    expectFailedRun();
+}
+
+TEST(PcAddressTest, OnlyThePrefixsLengthOfTheAddressCounts)
+{
+    const struct {
+        const char* address;
+        const char* prefix;
+        bool matches;
+    } cases[] = {
+        {"192.168.1.20", "192.168.1", true},
+        {"192.168.10.5", "192.168.1", true},
+        {"192.168.2.5", "192.168.1", false},
+        {"10.0.0.1", "192.168.1", false},
+        {"192.168", "192.168.1", false},
+        {"", "192.168.1", false},
+        {"127.0.0.1", "127.0.0", true},
+        {"127.0.0.1", "", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PcAddressMatches(c.address, c.prefix), c.matches) << c.address << " / " << c.prefix;
+}
+
+TEST(PcAddressTest, TheWayToALoopbackDeviceLeavesFromLoopback)
+{
+    EXPECT_EQ(PcAddressToward("127.0.0.1"), "127.0.0.1");
+}
+
+TEST(RunFileProtocolTest, TheSizeCommandAndTheLoggedReply)
+{
+    EXPECT_EQ(RunFileProtocol::FileSizeCommand(1048576), QByteArray("@FBI,1048576\r"));
+    EXPECT_EQ(RunFileProtocol::LogText("#OK\r\n\t\x01\x7f"), "#OK\\r\\n\\t\\x01\\x7f");
+}
+
+} // namespace
