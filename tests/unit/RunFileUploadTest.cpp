@@ -141,6 +141,26 @@ TEST_F(RunFileUploadTest, ConsoleModeAnnouncesTheDeviceAndLeavesTheBarToTheSocke
     EXPECT_EQ(host().progress, 100);
 }
 
+TEST_F(RunFileUploadTest, TheEndOfDataPairIsLoggedWithExtraDetailsOutsideConsoleMode)
+{
+    const QString pair = QStringLiteral("     Process: SendOnSocketFromSource :-: Finished, success=1");
+    const struct {
+        bool extraDetails;
+        bool consoleMode;
+        bool logged;
+    } cases[] = {{true, false, true}, {false, false, false}, {true, true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.extraDetails << c.consoleMode);
+        freshHost();
+        job.showExtraDetails = c.extraDetails;
+        job.consoleMode = c.consoleMode;
+        run();
+        EXPECT_EQ(host().log.count(pair), c.logged ? 1 : 0);
+        EXPECT_EQ(host().log.last(), "Firmware successfully uploaded");
+        EXPECT_EQ(host().progressText, QString()) << "the boxes beside the bar stay as they were";
+    }
+}
+
 TEST_F(RunFileUploadTest, EachStepAcceptsOnlyTheBeginningOfItsReply)
 {
     const struct {
@@ -325,12 +345,20 @@ TEST_F(RunFileUploadTest, TheChecksRunBothAndKeepTheDeviceUntouched)
     }
 }
 
-TEST_F(RunFileUploadTest, AFolderIsNoRunFile)
+TEST_F(RunFileUploadTest, NeitherAFolderNorAFileTooLargeToAnnounceIsARunFile)
 {
-    job.file = files.path();
-    UploadRunFile(host(), job);
-    EXPECT_EQ(host().log, (QStringList{"Error: File is not valid", "Error: Please check file path to ensure file exists"}));
-    expectFailedRun();
+    QFile tooLarge(files.filePath("large.RUN"));  // sparse: takes no room on the disk
+    ASSERT_TRUE(tooLarge.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(tooLarge.resize(qint64(1) << 31));
+    tooLarge.close();
+    for (const QString& path : {files.path(), tooLarge.fileName()}) {
+        SCOPED_TRACE(path.toStdString());
+        freshHost();
+        job.file = path;
+        UploadRunFile(host(), job);
+        EXPECT_EQ(host().log, (QStringList{"Error: File is not valid", "Error: Please check file path to ensure file exists"}));
+        expectFailedRun();
+    }
 }
 
 TEST(PcAddressTest, OnlyThePrefixsLengthOfTheAddressCounts)
