@@ -3,6 +3,8 @@
 #include "network/TransferProgress.h"
 
 #include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QHostAddress>
 
 #include <algorithm>
@@ -16,7 +18,7 @@ bool loopbackOnly()
 
 } // namespace
 
-bool RunFileSocket::Connect(const QString& address, quint16 port, int timeoutMs)
+bool RunFileSocket::Connect(const QString& address, quint16 port, int timeoutMs, FtpProgress* turns)
 {
     if (loopbackOnly() && QHostAddress(address) != QHostAddress(QHostAddress::LocalHost)) {
         lastError = QStringLiteral("Only 127.0.0.1 may be contacted while QUILLMARK_LOOPBACK_ONLY is set");
@@ -25,11 +27,17 @@ bool RunFileSocket::Connect(const QString& address, quint16 port, int timeoutMs)
     pending.clear();
     socket.connectToHost(address, port);
     QDeadlineTimer deadline(timeoutMs);
-    while (socket.state() != QAbstractSocket::ConnectedState && socket.state() != QAbstractSocket::UnconnectedState &&
-           !deadline.hasExpired()) {
-        socket.waitForConnected(static_cast<int>(std::clamp<qint64>(deadline.remainingTime(), 1, SliceMs)));
-        if (callback != nullptr && callback->Heartbeat())
+    while (!deadline.hasExpired()) {
+        if (handshakeEnded(static_cast<int>(std::clamp<qint64>(deadline.remainingTime(), 1, SliceMs)))) {
+            if (socket.state() == QAbstractSocket::ConnectedState)
+                return true;
             break;
+        }
+        if (turns != nullptr && turns->Heartbeat()) {
+            lastError = QStringLiteral("Connection cancelled");
+            socket.abort();
+            return false;
+        }
     }
     if (socket.state() == QAbstractSocket::ConnectedState)
         return true;
@@ -38,6 +46,19 @@ bool RunFileSocket::Connect(const QString& address, quint16 port, int timeoutMs)
                     : socket.errorString();
     socket.abort();
     return false;
+}
+
+// Qt gives no descriptor to wait on while it connects, and a timed-out waitForConnected abandons the
+// attempt: a slice lets Qt's own notifiers run (no input events) until the handshake ended.
+bool RunFileSocket::handshakeEnded(int timeoutMs)
+{
+    QEventLoop slice;
+    QObject::connect(&socket, &QAbstractSocket::connected, &slice, &QEventLoop::quit);
+    QObject::connect(&socket, &QAbstractSocket::errorOccurred, &slice, &QEventLoop::quit);
+    QTimer::singleShot(timeoutMs, &slice, &QEventLoop::quit);
+    if (socket.state() != QAbstractSocket::ConnectedState && socket.state() != QAbstractSocket::UnconnectedState)
+        slice.exec(QEventLoop::ExcludeUserInputEvents);
+    return socket.state() == QAbstractSocket::ConnectedState || socket.state() == QAbstractSocket::UnconnectedState;
 }
 
 void RunFileSocket::SetTcpNoDelay(bool on)

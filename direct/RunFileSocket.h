@@ -13,8 +13,9 @@ public:
     static constexpr int SliceMs = 50;
     static constexpr int MaxReplyBytes = 4096;
 
-    // False when the connection was not made within timeoutMs (see LastErrorText).
-    bool Connect(const QString& address, quint16 port, int timeoutMs);
+    // False when the connection was not made within timeoutMs (see LastErrorText). The wait gives
+    // `turns` (when not null) its turn between slices, before any progress object is attached.
+    bool Connect(const QString& address, quint16 port, int timeoutMs, FtpProgress* turns = nullptr);
     // The progress object of the exchange; null detaches it.
     void SetEventCallback(FtpProgress* progress) { callback = progress; }
     void SetTcpNoDelay(bool on);
@@ -32,6 +33,8 @@ public:
     void Close();
 
 private:
+    // Waits up to timeoutMs for the connection attempt to succeed or fail.
+    bool handshakeEnded(int timeoutMs);
     bool write(const QByteArray& bytes, bool reportProgress);
     // One slice of waiting, then the progress object's turn; false when it asks to abort.
     bool turn();

@@ -69,7 +69,7 @@ public:
             host.AddLog(QStringLiteral("Attempting to connect to: ") + deviceAddress);
             host.AddLog(QString());
         }
-        if (!socket.Connect(deviceAddress, static_cast<quint16>(job.runFilePort), job.runFileConnectTimeoutMs)) {
+        if (!socket.Connect(deviceAddress, static_cast<quint16>(job.runFilePort), job.runFileConnectTimeoutMs, &progress)) {
             host.ReportError(QStringLiteral("Unable to Connect. Please that the proper connection steps have been followed."),
                              socket.LastErrorText());
             return Outcome::NotConnected;
