@@ -85,8 +85,8 @@ class Session:
         self.conn.close()
 
     def answer(self, step):
-        spec = self.scenario.get(step, {})
-        action = spec.get("action")
+        plan = self.scenario.get(step, {})
+        action = plan.get("action")
         if action:
             self.log("fault", step=step, action=action)
             if action == "silence":
@@ -97,28 +97,28 @@ class Session:
             else:
                 self.conn.close()
             raise Stopped()
-        reply = (spec.get("reply", DEFAULT_REPLIES[step]) + spec.get("terminator", "\r")).encode("latin-1")
-        pieces = max(1, int(spec.get("pieces", 1)))
+        reply = (plan.get("reply", DEFAULT_REPLIES[step]) + plan.get("terminator", "\r")).encode("latin-1")
+        pieces = max(1, int(plan.get("pieces", 1)))
         size = -(-len(reply) // pieces)
         for start in range(0, len(reply), size):
             if start:
-                time.sleep(spec.get("piece_delay", 0))
+                time.sleep(plan.get("piece_delay", 0))
             self.conn.sendall(reply[start:start + size])
         self.log("reply", step=step, text=reply.decode("latin-1"))
-        if spec.get("close_after"):
+        if plan.get("close_after"):
             self.conn.close()
             raise Stopped()
 
     def file(self, size):
-        spec = self.scenario.get("file", {})
-        drop_after = spec.get("drop_after")
-        read_size = int(spec.get("read_size", 65536))
+        plan = self.scenario.get("file", {})
+        drop_after = plan.get("drop_after")
+        read_size = int(plan.get("read_size", 65536))
         data = self.buffer
         self.buffer = b""
         while len(data) < size:
             if drop_after is not None and len(data) >= drop_after:
                 self.log("fault", step="file", action="drop", after=len(data))
-                if spec.get("reset"):
+                if plan.get("reset"):
                     self.reset()
                 else:
                     self.conn.close()
@@ -127,8 +127,8 @@ class Session:
             if drop_after is not None:
                 want = min(want, max(1, drop_after - len(data)))
             data += self.receive(want)
-            if spec.get("read_delay"):
-                time.sleep(spec["read_delay"])
+            if plan.get("read_delay"):
+                time.sleep(plan["read_delay"])
         self.buffer = data[size:]
         data = data[:size]
         with open(os.path.join(self.out, "received.bin"), "wb") as received:
