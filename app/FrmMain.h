@@ -117,7 +117,7 @@ public:
 
     // ---- Family workflows ----
     virtual void UploadViaFtp(QObject* Sender, const UploadJob& job);  // the work: network/UploadRun.cpp
-    virtual void FlashViaAdapter();                                    // the work: direct/AdapterFlash.cpp
+    virtual void FlashViaAdapter(const UploadJob& job);                 // the work: direct/AdapterFlash.cpp
     virtual void UploadRunFile();                                      // the work: direct/RunFileUpload.cpp
 
     // ---- Network upload run (entry: app/RunDispatch.cpp) ----

@@ -33,6 +33,7 @@ UploadJob TMainForm::JobFromControls() const
     UploadJob job;
     job.file = ui->edFlashFile->text();
     job.modelId = SelectedModelId();
+    job.deviceWord = QString::fromLatin1(DeviceWord);
     job.address = ui->edtIPAddress->text();
     job.ftpPort = FtpPortValue();
     job.user = ui->edtUserName->text();
@@ -110,7 +111,7 @@ void TMainForm::beginRun(QObject* Sender, const UploadJob& job)
         if (IsNetworkModel(id, false))
             UploadViaFtp(Sender, job);
         else if (IsAdapterModel(id))
-            FlashViaAdapter();
+            FlashViaAdapter(job);
         else if (id == ModelJ7)
             UploadRunFile();
     } catch (const std::exception& error) {
@@ -142,9 +143,9 @@ void TMainForm::UploadViaFtp(QObject*, const UploadJob& job)
     LastUploadOk = run.Run();
 }
 
-void TMainForm::FlashViaAdapter()
+void TMainForm::FlashViaAdapter(const UploadJob& job)
 {
-    ::FlashViaAdapter(*this);
+    ::FlashViaAdapter(*this, job);
 }
 
 void TMainForm::UploadRunFile()

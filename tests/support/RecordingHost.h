@@ -66,6 +66,7 @@ public:
     QStringList errorBoxes;
     int completionSteps = 0;
     int progress = 0;
+    std::vector<int> progressValues;  // every value the bar was set to
     QString progressText;
     QString retryProgressText;
     std::vector<bool> busyStates;
