@@ -1,0 +1,65 @@
+// Adapter flashing started from the window: "&Begin" and "&Verify" of an adapter model run it with
+// the model's device word, and the window is idle again afterwards.
+
+#include "app/ComboValues.h"
+#include "support/SimulatedAdapter.h"
+#include "support/TestInstallation.h"
+#include "ui_FrmMain.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct WindowCase {
+    const char* name;
+    int modelId;
+    const char* deviceWord;
+    bool fromVerify;
+};
+
+void PrintTo(const WindowCase& value, std::ostream* os)
+{
+    *os << value.name;
+}
+
+class AdapterWindowTest : public ::testing::TestWithParam<WindowCase> {};
+
+TEST_P(AdapterWindowTest, TheRunFlashesTheModelAndLeavesTheWindowIdle)
+{
+    const WindowCase& c = GetParam();
+    TestInstallation installation;
+    installation.writeFile("Quillmark.ini", "[Models]\nC4430=1\n");
+    installation.writeFile("fw/C5500_1_2.HEX", ":00000001FF\n");
+    installation.writeFile("fw/C5500_2_2.HEX", ":00000001FF\n");
+    SimulatedAdapter adapter(installation.folder());
+    auto form = StartForm(installation);
+    SetComboValue(form->ui->cbCorvaneType, QString::number(c.modelId));
+    form->cbCorvaneTypeChange();  // as a choice in the box does
+    ASSERT_EQ(form->SelectedModelId(), c.modelId);
+    form->ui->edFlashFile->setText(installation.path("fw/C5500_1_2.HEX"));
+
+    if (c.fromVerify)
+        form->btnVerifyClick();
+    else
+        form->btnBeginClick(form->ui->btnBegin);
+
+    const QString word = QString::fromLatin1(c.deviceWord);
+    const QStringList lines = form->ui->redStatus->toPlainText().split('\n');
+    EXPECT_TRUE(lines.contains("Connecting to " + word + "...")) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.last(), "Successfully Flashed " + word);
+    EXPECT_EQ(adapter.calls().count("adapter_download_hex"), 2);
+    EXPECT_EQ(form->ui->gbxResults->title(), " Upload Status - Done ");
+    EXPECT_EQ(form->ui->ProgressBar->value(), 100);
+    EXPECT_FALSE(form->ui->btnCancel->isEnabled());
+    EXPECT_EQ(form->ErrorFlags, 0);
+    EXPECT_EQ(installation.sound->played, QStringList{"SystemExclamation"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, AdapterWindowTest,
+                         ::testing::Values(WindowCase{"Plain", 0, "Corvane", false},
+                                           WindowCase{"Qx3", 5, "QX-III", false},
+                                           WindowCase{"KvrPlus", 6, "Halcot KVR+", false},
+                                           WindowCase{"M4430FromVerify", 11, "4430", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
