@@ -25,7 +25,7 @@ void RecordingHost::ReportError(const QString& text, const QString& detail)
 void RecordingHost::SetProgress(int percent)
 {
     progress = std::clamp(percent, 0, 100);
-    progressValues.push_back(progress);
+    progressValues.push_back(percent);
 }
 
 void RecordingHost::ProcessEvents()

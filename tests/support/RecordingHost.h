@@ -66,7 +66,7 @@ public:
     QStringList errorBoxes;
     int completionSteps = 0;
     int progress = 0;
-    std::vector<int> progressValues;  // every value the bar was set to
+    std::vector<int> progressValues;  // every value a run asked the bar for, before the clamp
     QString progressText;
     QString retryProgressText;
     std::vector<bool> busyStates;
