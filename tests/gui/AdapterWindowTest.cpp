@@ -6,6 +6,9 @@
 #include "support/TestInstallation.h"
 #include "ui_FrmMain.h"
 
+#include <QTimer>
+#include <QtTest/QTest>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -61,5 +64,32 @@ INSTANTIATE_TEST_SUITE_P(Entries, AdapterWindowTest,
                                            WindowCase{"KvrPlus", 6, "Halcot KVR+", false},
                                            WindowCase{"M4430FromVerify", 11, "4430", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The library's calls block the window; a press of "&Cancel" during a slow erase is seen at the log
+// line after it, and the run ends without connecting.
+TEST(AdapterWindowCancelTest, APressDuringASlowEraseEndsTheRunBeforeTheConnect)
+{
+    TestInstallation installation;
+    installation.writeFile("fw/C5500_1_1.HEX", ":00000001FF\n");
+    SimulatedAdapter adapter(installation.folder());
+    adapter.script({"adapter_erase.delay 400"});
+    auto form = StartForm(installation);
+    SetComboValue(form->ui->cbCorvaneType, QStringLiteral("0"));
+    form->cbCorvaneTypeChange();
+    form->ui->edFlashFile->setText(installation.path("fw/C5500_1_1.HEX"));
+    form->show();
+
+    QTimer::singleShot(150, [&] { QTest::mouseClick(form->ui->btnCancel, Qt::LeftButton); });
+    form->btnBeginClick(form->ui->btnBegin);
+
+    EXPECT_EQ(form->ui->redStatus->toPlainText().split('\n'),
+              (QStringList{"Erasing Old Firmware...", "Erased Firmware", "*** Process Cancelled",
+                           "\tFirmware may not be properly loaded and device may not run", "\tReload firmware again"}));
+    EXPECT_EQ(adapter.calls(), (QStringList{"adapter_is_connected", "adapter_erase"}));
+    EXPECT_EQ(form->ui->gbxResults->title(), " Upload Status - Cancelled ");
+    EXPECT_EQ(form->ErrorFlags, efFlashing);
+    EXPECT_EQ(installation.sound->played, QStringList{"SystemHand"});
+    EXPECT_FALSE(form->ui->btnCancel->isEnabled());
+}
 
 }  // namespace
