@@ -32,8 +32,10 @@ Function* AdapterLibrary::resolve(const char* name)
         return nullptr;
     }
     auto* function = reinterpret_cast<Function*>(library.resolve(name));
+    // QLibrary's own error text does not name a symbol it could not resolve.
     if (!function)
-        unservedCall = QStringLiteral("USB debug adapter library function missing: ") + library.errorString();
+        unservedCall = QStringLiteral("USB debug adapter library function missing: ") + QString::fromLatin1(name)
+            + QStringLiteral(" in ") + library.fileName();
     return function;
 }
 

@@ -348,6 +348,31 @@ TEST_F(AdapterFlashTest, ACancelDuringAnUploadLineFailsThatPart)
     EXPECT_EQ(host.errorFlags, efFlashing);
 }
 
+TEST(AdapterLibraryMissingTest, AMissingFunctionFailsItsStepWithTheLoadersReason)
+{
+    RecordingHost host;
+    SimulatedAdapter adapter(host.installFolder.path(), false);
+    QTemporaryDir files;
+    const QString file = QDir(files.path()).filePath("C5500_1_1.HEX");
+    QFile part(file);
+    ASSERT_TRUE(part.open(QIODevice::WriteOnly));
+    part.close();
+    UploadJob job;
+    job.file = file;
+    job.modelId = 0;
+    job.deviceWord = Corvane;
+    FlashViaAdapter(host, job);
+
+    const qsizetype failed = host.log.indexOf("Unable to Restart Corvane");
+    ASSERT_GE(failed, 0) << host.log.join('\n').toStdString();
+    EXPECT_THAT(host.log.at(failed + 1).toStdString(), StartsWith("USB debug adapter library function missing: "));
+    EXPECT_TRUE(host.log.at(failed + 1).endsWith("adapter_restart_target in " + host.installFolder.filePath("libsiutil.so")))
+        << host.log.at(failed + 1).toStdString();
+    EXPECT_THAT(host.log.mid(failed + 2), ElementsAre("Disconnecting from Corvane...", "*** Unable to Flash Corvane"));
+    EXPECT_EQ(adapter.calls().last(), "adapter_disconnect");
+    EXPECT_EQ(host.errorFlags, efFlashing);
+}
+
 TEST(AdapterLibraryMissingTest, TheRunEndsAtTheEraseWithTheLoadersReason)
 {
     RecordingHost host;

@@ -10,10 +10,11 @@ const char* const JournalVariable = "QUILLMARK_ADAPTER_JOURNAL";
 
 }  // namespace
 
-SimulatedAdapter::SimulatedAdapter(const QString& installationFolder)
+SimulatedAdapter::SimulatedAdapter(const QString& installationFolder, bool withRestart)
     : scriptPath(dir.filePath(QStringLiteral("script.txt"))), journalPath(dir.filePath(QStringLiteral("journal.txt")))
 {
-    QFile::copy(QStringLiteral(QUILLMARK_SIMULATED_ADAPTER), QDir(installationFolder).filePath(QStringLiteral("libsiutil.so")));
+    const QString library = withRestart ? QStringLiteral(QUILLMARK_SIMULATED_ADAPTER) : QStringLiteral(QUILLMARK_PARTIAL_ADAPTER);
+    QFile::copy(library, QDir(installationFolder).filePath(QStringLiteral("libsiutil.so")));
     script({});
     qputenv(ScriptVariable, QFile::encodeName(scriptPath));
     qputenv(JournalVariable, QFile::encodeName(journalPath));

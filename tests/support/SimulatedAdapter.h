@@ -10,8 +10,8 @@
 // answers from the script; `environment()` gives the same to a child process.
 class SimulatedAdapter {
 public:
-    // Copies the library into `installationFolder`.
-    explicit SimulatedAdapter(const QString& installationFolder);
+    // Copies the library into `installationFolder`: the whole one, or the one without its restart.
+    explicit SimulatedAdapter(const QString& installationFolder, bool withRestart = true);
     ~SimulatedAdapter();
     SimulatedAdapter(const SimulatedAdapter&) = delete;
     SimulatedAdapter& operator=(const SimulatedAdapter&) = delete;

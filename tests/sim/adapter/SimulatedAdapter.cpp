@@ -7,7 +7,8 @@
 //   <function>.text <text>         the text it hands out ("NULL": a null pointer)
 //   <function>.delay <ms>          each call takes this long
 // Every call is appended to the journal file named by QUILLMARK_ADAPTER_JOURNAL, one line each,
-// with its exact arguments, before it answers.
+// with its exact arguments, before it answers. Built with SIMULATED_ADAPTER_WITHOUT_RESTART, it lacks
+// adapter_restart_target, as a library that does not serve the whole interface.
 
 #include "direct/AdapterInterface.h"
 
@@ -137,10 +138,12 @@ SIM_EXPORT int adapter_download_hex(const char* path, int zero1, int qx3, int ze
     return answer("adapter_download_hex", arguments.str(), 0, part);
 }
 
+#ifndef SIMULATED_ADAPTER_WITHOUT_RESTART
 SIM_EXPORT int adapter_restart_target(void)
 {
     return answer("adapter_restart_target", "", 0);
 }
+#endif
 
 SIM_EXPORT const char* adapter_error_text(int status)
 {
