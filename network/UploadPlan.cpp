@@ -3,6 +3,7 @@
 #include "platform/ini/IniFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 using Plan = C6000_Boot_Image;
 
@@ -119,6 +120,12 @@ Plan firmwarePlan()
 }
 
 } // namespace
+
+QString UpperExtension(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix();
+    return suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix.toUpper();
+}
 
 C6000_Boot_Image GetBootImagePlan(const QString& extension, int modelId, IniFile& settings)
 {

@@ -100,7 +100,7 @@ void UploadRun::setUp()
     ConfigCurrentName = secondGenerationModel ? QStringLiteral("Config_Current") : QStringLiteral("C6600_Config_Current");
 
     const QFileInfo file(job.file);
-    extension = file.suffix().isEmpty() ? QString() : QLatin1Char('.') + file.suffix().toUpper();
+    extension = UpperExtension(job.file);
     fileName = file.fileName().toLower();
 }
 
