@@ -45,10 +45,10 @@ QString withoutDashes(const QString& text)
 bool acceptsDevice(int modelId, int32_t deviceId)
 {
     switch (modelId) {
-    case 4: return deviceId == ModelIdC6600G1 || deviceId == ModelIdAnyG1;
+    case ModelC6600: return deviceId == ModelIdC6600G1 || deviceId == ModelIdAnyG1;
     case ModelQkDisplay: return deviceId == ModelIdDisplayG1 || deviceId == ModelIdAnyG1;
-    case 13: return deviceId == ModelIdC6700G2;
-    case 14: return deviceId == ModelIdC6800G2;
+    case ModelC6700: return deviceId == ModelIdC6700G2;
+    case ModelC6800: return deviceId == ModelIdC6800G2;
     default: return false;
     }
 }
@@ -95,9 +95,9 @@ void UploadRun::setUp()
     NewFirmwareVersion = 0.0f;
     modelId = job.modelId;
     host.RunWorkFolder();  // made now, before the run's files go in
-    const bool secondGenerationModel = modelId == 13 || modelId == 14;
-    ConfigUploadName = secondGenerationModel ? QStringLiteral("Config_Upload") : QStringLiteral("C6600_Config_Upload");
-    ConfigCurrentName = secondGenerationModel ? QStringLiteral("Config_Current") : QStringLiteral("C6600_Config_Current");
+    const bool shortNames = HasShortConfigNames(modelId);
+    ConfigUploadName = shortNames ? QStringLiteral("Config_Upload") : QStringLiteral("C6600_Config_Upload");
+    ConfigCurrentName = shortNames ? QStringLiteral("Config_Current") : QStringLiteral("C6600_Config_Current");
 
     const QFileInfo file(job.file);
     extension = UpperExtension(job.file);
