@@ -108,7 +108,7 @@ void TMainForm::FormCreate()
     runStartupStep("tool groups", [this] { setUpToolGroups(); });
 
     if (StartsCommandLine(Context.arguments)) {
-        CodeSite.Disable();
+        LoggingClient.Disable();
         KeepLogFile = false;
         LogFileLines.clear();
         RunCommandLine();
@@ -178,11 +178,11 @@ void TMainForm::setUpToolGroups()
 void TMainForm::setUpLoggingClient()
 {
     if (IniCtrlMain.ReadBool(sectionDebug, QStringLiteral("CodeSiteViewer"), false))
-        CodeSite.EnableLiveViewer();
+        LoggingClient.EnableLiveViewer();
     else if (IniCtrlMain.ReadBool(sectionDebug, QStringLiteral("LogResults"), false))
-        CodeSite.EnableFile(Install.filePath(QStringLiteral("Logs/Quillmark.csl")));
+        LoggingClient.EnableFile(Install.filePath(QStringLiteral("Logs/Quillmark.csl")));
     else
-        CodeSite.Disable();
+        LoggingClient.Disable();
 }
 
 void TMainForm::CreateDialogs()
