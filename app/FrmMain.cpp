@@ -6,7 +6,6 @@
 #include "dialogs/Dlg_AdvCommSettings.h"
 #include "dialogs/Dlg_EditorBase.h"
 #include "dialogs/Dlg_SelectModels.h"
-#include "platform/about/AboutBox.h"
 #include "platform/crypto/PasswordCipher.h"
 #include "skins/GroupTitles.h"
 #include "skins/OrvexSkins.h"
@@ -104,7 +103,6 @@ void TMainForm::FormCreate()
     runStartupStep("password", [this] { loadPassword(); });
     ui->edtUserName->setText(IniCtrlMain.ReadString(sectionDefault, QStringLiteral("User"), QStringLiteral("admin")));
     ui->cbxUsePassiveMode->setChecked(IniCtrlMain.ReadBool(QStringLiteral("FTP"), QStringLiteral("Passive"), false));
-    AboutBox::FdxInitializeGDIPlus();
     runStartupStep("tool groups", [this] { setUpToolGroups(); });
 
     if (StartsCommandLine(Context.arguments)) {
@@ -254,7 +252,6 @@ void TMainForm::FormDestroy()
     if (!WorkFolderMade.isEmpty() && QFileInfo(WorkFolderMade).isDir())
         QDir().rmdir(WorkFolderMade);
     WorkFolderMade.clear();
-    AboutBox::FdxFinalizeGDIPlus();
 }
 
 QString TMainForm::GetTempFolder()
