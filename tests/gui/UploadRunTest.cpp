@@ -868,7 +868,7 @@ TEST_F(UploadRunTest, AnArchiveIsConvertedBesideItselfAndUploaded)
     EXPECT_THAT(memo(), Contains("Successful Conversion to Configuration (*.CRF) Format"));
     EXPECT_TRUE(QFile::exists(installation.path("fw/data.crf")));
     EXPECT_EQ(device->Events("stor").front()["name"].toString(), "C6600_Config_Upload.crf");
-    EXPECT_EQ(form->ErrorFlags, 0);
+    EXPECT_EQ(form->ErrorFlags, 0) << memo().join('\n').toStdString();
 }
 
 TEST_F(UploadRunTest, AnArchiveThatCannotBeConvertedEndsIdleWithoutConnecting)
