@@ -4,6 +4,7 @@ import ftplib
 import io
 import json
 import os
+import socket
 import subprocess
 import sys
 import tempfile
