@@ -320,6 +320,9 @@ class SimServer:
         self._session_count = 0
         self._reset_pending = False
         self._handler = self._handler_class(scenario, root)
+        # The parent is taken before the port is announced: a parent that ends right after
+        # reading it must still be seen to go.
+        self._watcher = ParentWatcher(self.stop)
         self.device = Device(scenario, root, events, self.ioloop.call_later, self.schedule_reset)
 
     def _handler_class(self, scenario, root):
@@ -394,8 +397,7 @@ class SimServer:
     # --- life of the process
 
     def run(self):
-        watcher = ParentWatcher(self.stop)
-        self.ioloop.call_every(WATCH_INTERVAL, watcher.check)
+        self.ioloop.call_every(WATCH_INTERVAL, self._watcher.check)
         while True:
             soonest = self.ioloop.sched.poll()
             if self.stopping:
