@@ -9,7 +9,12 @@
 void RecordingSleeper::Sleep(int milliseconds)
 {
     totalMilliseconds += milliseconds;
+    ++calls;
     QThread::msleep(static_cast<unsigned long>(std::min(milliseconds, realMilliseconds)));
+    if (deviceRestartCheck)
+        deviceRestartCheck();
+    if (afterSleep)
+        afterSleep(calls);
 }
 
 RecordingHost::RecordingHost()
@@ -24,7 +29,13 @@ void RecordingHost::ReportError(const QString& text, const QString& detail)
 
 void RecordingHost::SetProgress(int percent)
 {
-    progress = std::clamp(percent, 0, 100);
+    const int value = std::clamp(percent, 0, 100);
+    if (value == progress)
+        return;
+    progress = value;
+    progressChanges.append(value);
+    if (onProgressChanged)
+        onProgressChanged(value);
 }
 
 void RecordingHost::ProcessEvents()

@@ -14,12 +14,16 @@
 #include <utility>
 #include <vector>
 
-// Keeps the total asked for and sleeps a short real time of it, so that a simulated device moves on.
+// Keeps the total asked for and sleeps a short real time of it, so that a simulated device moves on;
+// then runs the hooks.
 class RecordingSleeper : public Sleeper {
 public:
     void Sleep(int milliseconds) override;
     long long totalMilliseconds = 0;
     int realMilliseconds = 0;  // the most a sleep lasts
+    int calls = 0;
+    std::function<void()> deviceRestartCheck;  // a fixture's, whatever the test sets below
+    std::function<void(int)> afterSleep;       // given the count of sleeps so far
 };
 
 // A host without a window for workflow tests: records what a run shows and answers what it asks.
@@ -66,6 +70,8 @@ public:
     QStringList errorBoxes;
     int completionSteps = 0;
     int progress = 0;
+    QList<int> progressChanges;  // every new value of the bar
+    std::function<void(int)> onProgressChanged;
     QString progressText;
     QString retryProgressText;
     std::vector<bool> busyStates;
