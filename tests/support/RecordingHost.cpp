@@ -9,12 +9,12 @@
 void RecordingSleeper::Sleep(int milliseconds)
 {
     totalMilliseconds += milliseconds;
-    ++calls;
+    requested.push_back(milliseconds);
     QThread::msleep(static_cast<unsigned long>(std::min(milliseconds, realMilliseconds)));
     if (deviceRestartCheck)
         deviceRestartCheck();
     if (afterSleep)
-        afterSleep(calls);
+        afterSleep(static_cast<int>(requested.size()));
 }
 
 RecordingHost::RecordingHost()

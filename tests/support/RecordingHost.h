@@ -21,7 +21,7 @@ public:
     void Sleep(int milliseconds) override;
     long long totalMilliseconds = 0;
     int realMilliseconds = 0;  // the most a sleep lasts
-    int calls = 0;
+    std::vector<int> requested;  // every length asked for, in order
     std::function<void()> deviceRestartCheck;  // a fixture's, whatever the test sets below
     std::function<void(int)> afterSleep;       // given the count of sleeps so far
 };
