@@ -377,27 +377,6 @@ TEST_F(UploadRunTest, ALegacyConfigurationIsRestoredAfterTheInstall)
     EXPECT_EQ(form->ErrorFlags, 0);
 }
 
-TEST_F(UploadRunTest, AConfigurationThatCannotBeSavedStaysInTheWorkFolder)
-{
-    installRegisterMap(1900);
-    startDevice(scenario({{"config_version", "1.900"}, {"reset_downtime", "forever"}}));
-    startForm(4, writeImage("C6600_2152.BIN", 2.152f, 0x66000001));
-    // The firmware's folder is gone when the copy is saved beside the firmware, after the retried
-    // verification.
-    QObject::connect(form->ui->redStatus, &QPlainTextEdit::textChanged, form.get(), [&] {
-        const QString text = form->ui->redStatus->toPlainText();
-        if (text.contains("Verification Failed - Trying Again") && text.endsWith("Please check IP Address and click verify."))
-            QDir(installation.path("fw")).removeRecursively();
-    });
-    run();
-    const QStringList lines = memo();
-    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& line) { return line.startsWith("Error: Due to: "); }));
-    const QString kept = form->WorkFolder + "C6600_Config_Upload.crf";
-    EXPECT_THAT(lines, Contains("Warning: The converted configuration is kept at: " + kept));
-    EXPECT_EQ(fixtures::readFile(kept).mid(29, 5), QByteArray("2.152"));
-    QDir(form->WorkFolder).removeRecursively();
-}
-
 TEST_F(UploadRunTest, AnArchiveThatCannotBeConvertedEndsIdleWithoutConnecting)
 {
     startDevice(scenario());
@@ -549,63 +528,6 @@ TEST_F(UploadRunTest, NothingReachesTheDeviceAfterCancel)
         EXPECT_EQ(installation.sound->played.last(), "SystemHand");
         EXPECT_FALSE(form->ui->btnCancel->isEnabled());
     }
-}
-
-// An erase whose entry stays the same for the limit ends the wait as a failure; one that keeps
-// moving is awaited however long it takes in all.
-TEST_F(UploadRunTest, AStalledEraseEndsTheWait)
-{
-    struct Case {
-        const char* name;
-        QJsonObject scenario;
-        QString stallLine;  // empty: the erase finishes
-    };
-    const QJsonArray stuck{SimulatorFault("erase_never_ends", {{"name", "BootImage"}})};
-    const QJsonArray stuckWithoutDigits{SimulatorFault("erase_never_ends", {{"name", "BootImage"}}),
-                                        SimulatorFault("bad_erase_progress", {{"name", "BootImage"}})};
-    const Case cases[] = {
-        {"stuck at one percentage", {{"erase_steps", 2}, {"faults", stuck}},
-         "*** ERROR: The device made no erase progress in 0.7 seconds: BootImage_Erasing_50"},
-        {"stuck at a progress without digits", {{"faults", stuckWithoutDigits}},
-         "*** ERROR: The device made no erase progress in 0.7 seconds: BootImage_Erasing_xx"},
-        {"slow but moving", {{"erase_seconds", 1.5}, {"erase_steps", 6}}, {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        startDevice(scenario(c.scenario));
-        startForm(4, writeImage("C6600_2152.BIN", 2.152f, 0x66000001));
-        form->EraseStallTimeoutMs = 700;
-        // Without a limit the wait would never end: press "&Cancel" after a while to see the test fail.
-        int passes = 0;
-        sleeper->afterSleep = [&](int) {
-            if (++passes == 500)
-                form->ui->btnCancel->click();
-        };
-        run();
-        sleeper->afterSleep = nullptr;
-
-        EXPECT_THAT(memo(), Not(Contains(cancelLines.first())));
-        if (c.stallLine.isEmpty()) {
-            EXPECT_THAT(stored(), Contains("/bin/BootImage.bin"));
-            EXPECT_EQ(form->ErrorFlags, 0);
-            continue;
-        }
-        EXPECT_THAT(memo(), IsSupersetOf({c.stallLine, QString("*** ERROR: Unable to complete Firmware binary erase")}));
-        EXPECT_TRUE(stored().isEmpty());
-        EXPECT_EQ(form->ErrorFlags, efFlashing | efCommunication);
-        EXPECT_EQ(caption(), " Upload Status - ERROR! ");
-        EXPECT_EQ(form->ui->edRetryProgress->text(), "Failed");
-    }
-}
-
-TEST_F(UploadRunTest, AnIdentificationThatFailsUploadsNothing)
-{
-    startDevice(scenario({{"sysinfo_text", "Model Name: C6600-G1\r\nModel CodeID: 66000001\r\n"}}));
-    startForm(4, writeImage("C6600_2152.BIN", 2.152f, 0x66000001));
-    run();
-    EXPECT_THAT(memo(), Contains("*** ERROR: Unable to determine target"));
-    EXPECT_EQ(form->ErrorFlags, efCommunication | efFlashing);
-    EXPECT_EQ(device->Events("login").size(), 1u);
 }
 
 TEST_F(UploadRunTest, AnExceptionStillCleansUp)

@@ -22,6 +22,13 @@ RecordingHost::RecordingHost()
 {
 }
 
+void RecordingHost::AddLog(const QString& text)
+{
+    log.append(text);
+    if (onLog)
+        onLog();
+}
+
 void RecordingHost::ReportError(const QString& text, const QString& detail)
 {
     errors.emplace_back(text, detail);

@@ -31,7 +31,7 @@ class RecordingHost : public RunHost {
 public:
     RecordingHost();
 
-    void AddLog(const QString& text) override { log.append(text); }
+    void AddLog(const QString& text) override;
     void ClearResultsLog() override { log.clear(); }
     void ReportError(const QString& text, const QString& detail) override;
     void AddErrorFlag(int bits) override { errorFlags |= bits; }
@@ -63,6 +63,7 @@ public:
     bool VerifyAfterUpload(const UploadJob& job, const QString& expectedFirmware) override;
 
     QStringList log;
+    std::function<void()> onLog;  // runs after each line, as the window's memo tells of a change
     std::vector<std::pair<QString, QString>> errors;  // text and detail
     int errorFlags = 0;
     QList<int> captions;

@@ -153,6 +153,13 @@ protected:
             names.append(event["folder"].toString() + "/" + event["name"].toString());
         return names;
     }
+    QStringList errorTexts() const
+    {
+        QStringList texts;
+        for (const auto& [text, detail] : host->errors)
+            texts.append(text);
+        return texts;
+    }
     QString workFolder() const { return host->workFolder.path() + QLatin1Char('/'); }
     QStringList workFiles() const { return QDir(workFolder()).entryList(QDir::Files); }
     int caption() const { return host->captions.isEmpty() ? rcResultsLog : host->captions.last(); }
@@ -694,6 +701,88 @@ TEST_F(UploadRunJobTest, CleanUpKeepsTheConfigurationCopiesOnlyWhenAsked)
         const QStringList expected = preserve ? QStringList{"C6600_Config_Current.crf", "C6600_Config_Upload.crf"} : QStringList{};
         EXPECT_EQ(workFiles(), expected);
     }
+}
+
+TEST_F(UploadRunJobTest, AConfigurationThatCannotBeSavedStaysInTheWorkFolder)
+{
+    startDevice(scenario({{"config_version", "1.900"}, {"reset_downtime", "forever"}}));
+    startJob(4, writeImage("C6600_2152.BIN", 2.152f, 0x66000001));
+    installRegisterMap(1900);
+    // The firmware's folder is gone when the copy is saved beside the firmware, after the retried
+    // verification.
+    host->onLog = [&] {
+        const QString text = logText();
+        if (text.contains("Verification Failed - Trying Again") && text.endsWith("Please check IP Address and click verify."))
+            QDir(firmware.path()).removeRecursively();
+    };
+    run();
+    const QStringList lines = memo();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& line) { return line.startsWith("Error: Due to: "); }));
+    const QString kept = workFolder() + "C6600_Config_Upload.crf";
+    EXPECT_THAT(lines, Contains("Warning: The converted configuration is kept at: " + kept));
+    EXPECT_EQ(fixtures::readFile(kept).mid(29, 5), QByteArray("2.152"));
+}
+
+// An erase whose entry stays the same for the limit ends the wait as a failure; one that keeps
+// moving is awaited however long it takes in all. The run reports the stall as errors; the window
+// shows each as an "*** ERROR: " line with the "ERROR!" caption and adds the communication flag.
+TEST_F(UploadRunJobTest, AStalledEraseEndsTheWait)
+{
+    struct Case {
+        const char* name;
+        QJsonObject scenario;
+        QString stallError;  // empty: the erase finishes
+    };
+    const QJsonArray stuck{SimulatorFault("erase_never_ends", {{"name", "BootImage"}})};
+    const QJsonArray stuckWithoutDigits{SimulatorFault("erase_never_ends", {{"name", "BootImage"}}),
+                                        SimulatorFault("bad_erase_progress", {{"name", "BootImage"}})};
+    const Case cases[] = {
+        {"stuck at one percentage", {{"erase_steps", 2}, {"faults", stuck}},
+         "The device made no erase progress in 0.7 seconds: BootImage_Erasing_50"},
+        {"stuck at a progress without digits", {{"faults", stuckWithoutDigits}},
+         "The device made no erase progress in 0.7 seconds: BootImage_Erasing_xx"},
+        {"slow but moving", {{"erase_seconds", 1.5}, {"erase_steps", 6}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startDevice(scenario(c.scenario));
+        startJob(4, writeImage("C6600_2152.BIN", 2.152f, 0x66000001));
+        job.eraseStallTimeoutMs = 700;
+        // Without a limit the wait would never end: "&Cancel" after a while lets the test fail.
+        int passes = 0;
+        bool cancelled = false;
+        host->sleeper.afterSleep = [&](int) {
+            if (++passes == 500)
+                cancelled = host->cancelled = true;
+        };
+        run();
+
+        EXPECT_FALSE(cancelled);
+        if (c.stallError.isEmpty()) {
+            EXPECT_THAT(stored(), Contains("/bin/BootImage.bin"));
+            EXPECT_EQ(host->errorFlags, 0);
+            EXPECT_TRUE(host->errors.empty());
+            continue;
+        }
+        EXPECT_THAT(errorTexts(), IsSupersetOf({c.stallError, QString("Unable to complete Firmware binary erase")}));
+        EXPECT_TRUE(stored().isEmpty());
+        EXPECT_EQ(host->errorFlags, efFlashing);
+        // The window's caption says "ERROR!" from the first report on: no caption of the run's follows.
+        EXPECT_TRUE(host->captions.isEmpty()) << host->captions.size();
+        EXPECT_EQ(host->retryProgressText, "Failed");
+    }
+}
+
+// The run reports the failed identification as an error: the window shows it as an "*** ERROR: "
+// line and adds the communication flag.
+TEST_F(UploadRunJobTest, AnIdentificationThatFailsUploadsNothing)
+{
+    startDevice(scenario({{"sysinfo_text", "Model Name: C6600-G1\r\nModel CodeID: 66000001\r\n"}}));
+    startJob(4, writeImage("C6600_2152.BIN", 2.152f, 0x66000001));
+    run();
+    EXPECT_THAT(errorTexts(), Contains("Unable to determine target"));
+    EXPECT_EQ(host->errorFlags, efFlashing);
+    EXPECT_EQ(device->Events("login").size(), 1u);
 }
 
 } // namespace
