@@ -9,7 +9,6 @@
 #include "support/TestInstallation.h"
 #include "ui_FrmMain.h"
 
-#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -164,36 +163,6 @@ TEST_F(FtpSessionTest, UploadOutcomes)
     }
 }
 
-TEST_F(FtpSessionTest, AReconnectGoesBackToTheFolderOfTheUpload)
-{
-    const struct {
-        const char* name;
-        const char* folder;
-        QJsonArray faults;
-        bool ok;
-        const char* folderAfter;
-    } cases[] = {
-        {"C6600_Config_Upload.crf", "config", {SimulatorFault("close_after_data")}, true, "config"},
-        {"Saved.CRF", "config", {SimulatorFault("close_after_data")}, true, "config"},
-        {"WebImage.bin", "bin", {SimulatorFault("close_after_data")}, true, "bin"},
-        {"Other.bin", "config",
-         {SimulatorFault("close_after_data"), SimulatorFault("deny", {{"command", "CWD"}, {"name", "bin"}})}, false, ""},
-        {"BootImage.bin", "bin", {SimulatorFault("close_after_data"), SimulatorFault("silent_listener", {{"from_session", 2}})}, false,
-         ""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        connectInFolder(deviceScenario(c.faults), QString::fromLatin1(c.folder));
-        const QString name = QString::fromLatin1(c.name);
-        EXPECT_EQ(FtpUploadFile(client, progress, 0, name, localFile(QStringLiteral("f"), "data"), currentJob(), *form),
-                  c.ok);
-        EXPECT_EQ(client.CurrentRemoteDir(), QString::fromLatin1(c.folderAfter));
-        EXPECT_EQ(memoLines().contains(QStringLiteral("*** ERROR: Unable to upload ") + name), !c.ok);
-        EXPECT_EQ(device->ReadFile(QString::fromLatin1(c.folder) + QLatin1Char('/') + name), QByteArray("data"));
-        client.Disconnect();
-    }
-}
-
 TEST_F(FtpSessionTest, CancelDuringAnUploadAbortsIt)
 {
     connectInFolder(deviceScenario({SimulatorFault("slow_transfer", {{"bytes_per_second", 200000}})}));
@@ -310,29 +279,6 @@ TEST_F(FtpSessionTest, AReplyWithControlCharactersIsLoggedEscaped)
     for (const char control : {'\x1b', '\x07', '\r'})
         EXPECT_FALSE(console.contains(control)) << int(control);
     form->ConsoleMode = false;
-}
-
-TEST_F(FtpSessionTest, TheSessionLogHidesThePassword)
-{
-    form->ShowExtraDetails = true;
-    connectInFolder(deviceScenario({SimulatorFault("deny", {{"command", "STOR"}})}));
-    EXPECT_FALSE(FtpUploadFile(client, progress, 0, QStringLiteral("BootImage.bin"),
-                               localFile(QStringLiteral("image.bin"), "image"), currentJob(), *form));
-    const QString log = client.SessionLog();
-    EXPECT_THAT(log.toStdString(), HasSubstr("PASS ****"));
-    EXPECT_THAT(log.toStdString(), HasSubstr("550 Access is denied"));
-    EXPECT_THAT(log.toStdString(), Not(HasSubstr(password.toStdString())));
-    EXPECT_THAT(form->ui->redStatus->toPlainText().toStdString(), Not(HasSubstr(password.toStdString())));
-
-    QTemporaryDir folder;
-    const QString previous = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(folder.path()));
-    EXPECT_TRUE(SaveSessionLog(log));
-    QDir::setCurrent(previous);
-    QFile saved(folder.filePath(QStringLiteral("sessionLog.txt")));
-    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    EXPECT_EQ(saved.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
-    EXPECT_EQ(QString::fromLatin1(saved.readAll()), log);
 }
 
 } // namespace

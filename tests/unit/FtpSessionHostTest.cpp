@@ -11,6 +11,7 @@
 #include "support/QtPrinters.h"
 #include "support/RecordingHost.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -317,6 +318,65 @@ TEST_F(FtpSessionHostTest, ConnectionStateLines)
     client.Disconnect();
     LogConnectionState(client, host);
     EXPECT_EQ(logLines(), (QStringList{stillConnected, QStringLiteral("     Corvane: Not Connected")}));
+}
+
+// A failed upload is reported as an error: in the window an "*** ERROR: " line.
+TEST_F(FtpSessionHostTest, AReconnectGoesBackToTheFolderOfTheUpload)
+{
+    const struct {
+        const char* name;
+        const char* folder;
+        QJsonArray faults;
+        bool ok;
+        const char* folderAfter;
+    } cases[] = {
+        {"C6600_Config_Upload.crf", "config", {SimulatorFault("close_after_data")}, true, "config"},
+        {"Saved.CRF", "config", {SimulatorFault("close_after_data")}, true, "config"},
+        {"WebImage.bin", "bin", {SimulatorFault("close_after_data")}, true, "bin"},
+        {"Other.bin", "config",
+         {SimulatorFault("close_after_data"), SimulatorFault("deny", {{"command", "CWD"}, {"name", "bin"}})}, false, ""},
+        {"BootImage.bin", "bin", {SimulatorFault("close_after_data"), SimulatorFault("silent_listener", {{"from_session", 2}})}, false,
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.errors.clear();
+        connectInFolder(deviceScenario(c.faults), QString::fromLatin1(c.folder));
+        const QString name = QString::fromLatin1(c.name);
+        EXPECT_EQ(FtpUploadFile(client, progress, 0, name, localFile(QStringLiteral("f"), "data"), job, host), c.ok);
+        EXPECT_EQ(client.CurrentRemoteDir(), QString::fromLatin1(c.folderAfter));
+        EXPECT_EQ(errorTexts().contains(QStringLiteral("Unable to upload ") + name), !c.ok);
+        EXPECT_EQ(device->ReadFile(QString::fromLatin1(c.folder) + QLatin1Char('/') + name), QByteArray("data"));
+        client.Disconnect();
+    }
+}
+
+// With extra details the window shows each error report's detail too: no password in any of it.
+TEST_F(FtpSessionHostTest, TheSessionLogHidesThePassword)
+{
+    job.showExtraDetails = true;
+    connectInFolder(deviceScenario({SimulatorFault("deny", {{"command", "STOR"}})}));
+    EXPECT_FALSE(FtpUploadFile(client, progress, 0, QStringLiteral("BootImage.bin"),
+                               localFile(QStringLiteral("image.bin"), "image"), job, host));
+    const QString log = client.SessionLog();
+    EXPECT_THAT(log.toStdString(), HasSubstr("PASS ****"));
+    EXPECT_THAT(log.toStdString(), HasSubstr("550 Access is denied"));
+    EXPECT_THAT(log.toStdString(), Not(HasSubstr(password.toStdString())));
+    QStringList shown = host.log;
+    for (const auto& [text, detail] : host.errors)
+        shown << text << detail;
+    EXPECT_FALSE(shown.isEmpty());
+    EXPECT_THAT(shown.join('\n').toStdString(), Not(HasSubstr(password.toStdString())));
+
+    QTemporaryDir folder;
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder.path()));
+    EXPECT_TRUE(SaveSessionLog(log));
+    QDir::setCurrent(previous);
+    QFile saved(folder.filePath(QStringLiteral("sessionLog.txt")));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    EXPECT_EQ(QString::fromLatin1(saved.readAll()), log);
 }
 
 } // namespace
