@@ -208,7 +208,7 @@ public:
     Installation Install;
     IniFile IniCtrlMain;
     IniFile IniCtrlStatus;
-    LogClient CodeSite;
+    LogClient LoggingClient;
     OpenFileRequest FileOpenDialog;
     TAdvCommSettingsForm* AdvCommSettingsForm = nullptr;
     TDlgEditorBaseForm* DlgEditorBaseForm = nullptr;

@@ -100,11 +100,11 @@ void TMainForm::beginRun(QObject* Sender, const UploadJob& job)
     ClearResultsLog();
     const int id = job.modelId;
 
-    if (CodeSite.Enabled()) {
-        CodeSite.AddSeparator();
-        CodeSite.Send(QStringLiteral("Begin ") + GetModelDisplayName(id) + QStringLiteral(" Upload"));
-        CodeSite.AddResetSeparator();
-        CodeSite.AddSeparator();
+    if (LoggingClient.Enabled()) {
+        LoggingClient.AddSeparator();
+        LoggingClient.Send(QStringLiteral("Begin ") + GetModelDisplayName(id) + QStringLiteral(" Upload"));
+        LoggingClient.AddResetSeparator();
+        LoggingClient.AddSeparator();
     }
 
     try {
@@ -120,8 +120,8 @@ void TMainForm::beginRun(QObject* Sender, const UploadJob& job)
         endFailedRun(QStringLiteral("an unknown error"));
     }
 
-    if (CodeSite.Enabled())
-        CodeSite.AddResetSeparator();
+    if (LoggingClient.Enabled())
+        LoggingClient.AddResetSeparator();
 }
 
 // A workflow left by an exception ends as a failed run, in the window and in a job.
