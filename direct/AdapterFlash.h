@@ -4,6 +4,7 @@
 #include "network/UploadJob.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
