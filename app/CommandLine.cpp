@@ -5,6 +5,7 @@
 #include "ComboValues.h"
 #include "models/DeviceTypes.h"
 #include "network/Target.h"
+#include "network/UploadPlan.h"
 #include "ui_FrmMain.h"
 
 #include <QApplication>
@@ -59,12 +60,6 @@ CommandLineSwitch readSwitch(const QString& argument)
     return option;
 }
 
-QString upperExtension(const QString& path)
-{
-    const QString suffix = QFileInfo(path).suffix();
-    return suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix.toUpper();
-}
-
 const Tool* toolOfSwitch(QChar letter)
 {
     const auto tool =
@@ -74,7 +69,7 @@ const Tool* toolOfSwitch(QChar letter)
 
 const Tool* toolOfSource(const QString& file)
 {
-    const QString extension = upperExtension(file);
+    const QString extension = UpperExtension(file);
     const auto tool =
         std::find_if(std::begin(tools), std::end(tools), [&](const Tool& t) { return extension == t.extension; });
     return tool == std::end(tools) ? nullptr : tool;

@@ -27,19 +27,19 @@ void TMainForm::VerifyDevice(const UploadJob& job)
         AddErrorFlag(efVerification);
         return;
     }
-    if (CodeSite.Enabled()) {
-        CodeSite.AddSeparator();
-        CodeSite.Send(QStringLiteral("Begin Verification"));
-        CodeSite.AddResetSeparator();
-        CodeSite.AddSeparator();
+    if (LoggingClient.Enabled()) {
+        LoggingClient.AddSeparator();
+        LoggingClient.Send(QStringLiteral("Begin Verification"));
+        LoggingClient.AddResetSeparator();
+        LoggingClient.AddSeparator();
     }
     {
         const HourglassCursor cursor;
         ui->btnBegin->setEnabled(false);
         VerifyPassed = ShowDeviceInformation(job, {UserVerify, ExpectedFirmwareVersion}, *this);
     }
-    if (CodeSite.Enabled())
-        CodeSite.AddSeparator();
+    if (LoggingClient.Enabled())
+        LoggingClient.AddSeparator();
 }
 
 bool TMainForm::VerifyAfterUpload(const UploadJob& job, const QString& expectedFirmware)

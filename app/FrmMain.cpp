@@ -6,7 +6,6 @@
 #include "dialogs/Dlg_AdvCommSettings.h"
 #include "dialogs/Dlg_EditorBase.h"
 #include "dialogs/Dlg_SelectModels.h"
-#include "platform/about/AboutBox.h"
 #include "platform/crypto/PasswordCipher.h"
 #include "skins/GroupTitles.h"
 #include "skins/OrvexSkins.h"
@@ -104,11 +103,10 @@ void TMainForm::FormCreate()
     runStartupStep("password", [this] { loadPassword(); });
     ui->edtUserName->setText(IniCtrlMain.ReadString(sectionDefault, QStringLiteral("User"), QStringLiteral("admin")));
     ui->cbxUsePassiveMode->setChecked(IniCtrlMain.ReadBool(QStringLiteral("FTP"), QStringLiteral("Passive"), false));
-    AboutBox::FdxInitializeGDIPlus();
     runStartupStep("tool groups", [this] { setUpToolGroups(); });
 
     if (StartsCommandLine(Context.arguments)) {
-        CodeSite.Disable();
+        LoggingClient.Disable();
         KeepLogFile = false;
         LogFileLines.clear();
         RunCommandLine();
@@ -178,11 +176,11 @@ void TMainForm::setUpToolGroups()
 void TMainForm::setUpLoggingClient()
 {
     if (IniCtrlMain.ReadBool(sectionDebug, QStringLiteral("CodeSiteViewer"), false))
-        CodeSite.EnableLiveViewer();
+        LoggingClient.EnableLiveViewer();
     else if (IniCtrlMain.ReadBool(sectionDebug, QStringLiteral("LogResults"), false))
-        CodeSite.EnableFile(Install.filePath(QStringLiteral("Logs/Quillmark.csl")));
+        LoggingClient.EnableFile(Install.filePath(QStringLiteral("Logs/Quillmark.csl")));
     else
-        CodeSite.Disable();
+        LoggingClient.Disable();
 }
 
 void TMainForm::CreateDialogs()
@@ -254,7 +252,6 @@ void TMainForm::FormDestroy()
     if (!WorkFolderMade.isEmpty() && QFileInfo(WorkFolderMade).isDir())
         QDir().rmdir(WorkFolderMade);
     WorkFolderMade.clear();
-    AboutBox::FdxFinalizeGDIPlus();
 }
 
 QString TMainForm::GetTempFolder()

@@ -117,7 +117,7 @@ public:
 
     // ---- Family workflows ----
     virtual void UploadViaFtp(QObject* Sender, const UploadJob& job);  // the work: network/UploadRun.cpp
-    virtual void FlashViaAdapter();                                    // the work: direct/AdapterFlash.cpp
+    virtual void FlashViaAdapter(const UploadJob& job);                 // the work: direct/AdapterFlash.cpp
     virtual void UploadRunFile(const UploadJob& job);                  // the work: direct/RunFileUpload.cpp
 
     // ---- Network upload run (entry: app/RunDispatch.cpp) ----
@@ -212,7 +212,7 @@ public:
     Installation Install;
     IniFile IniCtrlMain;
     IniFile IniCtrlStatus;
-    LogClient CodeSite;
+    LogClient LoggingClient;
     OpenFileRequest FileOpenDialog;
     TAdvCommSettingsForm* AdvCommSettingsForm = nullptr;
     TDlgEditorBaseForm* DlgEditorBaseForm = nullptr;

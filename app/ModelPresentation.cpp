@@ -4,6 +4,7 @@
 #include "ComboValues.h"
 #include "ModelPresentationTable.h"
 #include "models/DeviceTypes.h"
+#include "network/UploadPlan.h"
 #include "platform/richtext/RtfReader.h"
 #include "skins/ColourContrast.h"
 #include "ui_FrmMain.h"
@@ -31,13 +32,6 @@ constexpr int reminderGap = 10;
 QString folderPart(const QString& file)
 {
     return file.left(file.lastIndexOf(QLatin1Char('/')) + 1);
-}
-
-// The extension of a file name with its dot; empty when the name part has no dot.
-QString extensionOf(const QString& file)
-{
-    const qsizetype dot = file.lastIndexOf(QLatin1Char('.'));
-    return dot > file.lastIndexOf(QLatin1Char('/')) ? file.mid(dot) : QString();
 }
 
 void setBaseColour(QWidget* widget, const QColor& colour)
@@ -236,7 +230,7 @@ void TMainForm::edFlashFileChange()
     if (IsNetworkModel(id, false)) {
         ui->btnVerify->setEnabled(!file.isEmpty());
         ui->btnBegin->setEnabled(false);
-        const bool toolPanels = IsNetworkModel(id, true) && extensionOf(file).toUpper() == QLatin1String(".BIN");
+        const bool toolPanels = IsNetworkModel(id, true) && UpperExtension(file) == QLatin1String(".BIN");
         ui->pnlTabulon->setVisible(toolPanels);
         ui->pnlCorvaneLogic->setVisible(toolPanels);
         int securityHeight = ui->pnlSecurityTop->maximumHeight();

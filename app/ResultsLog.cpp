@@ -64,8 +64,8 @@ void TMainForm::AddLog(const QString& rawText)
         WriteConsoleText(line);
     } else {
         appendResultsLine(text);
-        if (CodeSite.Enabled())
-            CodeSite.Send(text);
+        if (LoggingClient.Enabled())
+            LoggingClient.Send(text);
         redStatusChange();
         ui->redStatus->repaint();
     }

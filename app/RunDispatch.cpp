@@ -33,6 +33,7 @@ UploadJob TMainForm::JobFromControls() const
     UploadJob job;
     job.file = ui->edFlashFile->text();
     job.modelId = SelectedModelId();
+    job.deviceWord = QString::fromLatin1(DeviceWord);
     job.address = ui->edtIPAddress->text();
     job.ftpPort = FtpPortValue();
     job.user = ui->edtUserName->text();
@@ -101,18 +102,18 @@ void TMainForm::beginRun(QObject* Sender, const UploadJob& job)
     ClearResultsLog();
     const int id = job.modelId;
 
-    if (CodeSite.Enabled()) {
-        CodeSite.AddSeparator();
-        CodeSite.Send(QStringLiteral("Begin ") + GetModelDisplayName(id) + QStringLiteral(" Upload"));
-        CodeSite.AddResetSeparator();
-        CodeSite.AddSeparator();
+    if (LoggingClient.Enabled()) {
+        LoggingClient.AddSeparator();
+        LoggingClient.Send(QStringLiteral("Begin ") + GetModelDisplayName(id) + QStringLiteral(" Upload"));
+        LoggingClient.AddResetSeparator();
+        LoggingClient.AddSeparator();
     }
 
     try {
         if (IsNetworkModel(id, false))
             UploadViaFtp(Sender, job);
         else if (IsAdapterModel(id))
-            FlashViaAdapter();
+            FlashViaAdapter(job);
         else if (id == ModelJ7)
             UploadRunFile(job);
     } catch (const std::exception& error) {
@@ -121,8 +122,8 @@ void TMainForm::beginRun(QObject* Sender, const UploadJob& job)
         endFailedRun(QStringLiteral("an unknown error"));
     }
 
-    if (CodeSite.Enabled())
-        CodeSite.AddResetSeparator();
+    if (LoggingClient.Enabled())
+        LoggingClient.AddResetSeparator();
 }
 
 // A workflow left by an exception ends as a failed run, in the window and in a job.
@@ -144,9 +145,9 @@ void TMainForm::UploadViaFtp(QObject*, const UploadJob& job)
     LastUploadOk = run.Run();
 }
 
-void TMainForm::FlashViaAdapter()
+void TMainForm::FlashViaAdapter(const UploadJob& job)
 {
-    ::FlashViaAdapter(*this);
+    ::FlashViaAdapter(*this, job);
 }
 
 void TMainForm::UploadRunFile(const UploadJob& job)

@@ -49,7 +49,8 @@ public:
     void Write(const QByteArray&) override {}
 };
 
-// Keeps each specified wait short in real time and counts both.
+// Keeps each of the product's waits short in real time and counts both: the time it really took and
+// the time the product asked for.
 class MeasuringSleeper : public Sleeper {
 public:
     void Sleep(int milliseconds) override
@@ -58,10 +59,10 @@ public:
         clock.start();
         QThread::msleep(static_cast<unsigned long>(std::min(milliseconds, 60)));
         realNs += clock.nsecsElapsed();
-        specifiedMs += milliseconds;
+        askedMs += milliseconds;
     }
     qint64 realNs = 0;
-    qint64 specifiedMs = 0;
+    qint64 askedMs = 0;
 };
 
 // Records the time between consecutive events the application processes while armed.
@@ -190,7 +191,7 @@ int main(int argc, char* argv[])
         }
         std::printf("%-6d %10.3f %12.3f %12.3f %12.3f %12.1f %14.3f\n", run, wallNs / 1e9, sleeper->realNs / 1e9,
                     (wallNs - sleeper->realNs) / 1e9, uploadNs / 1e9, meter.longestNs / 1e6, meter.longestEndsAtNs / 1e9);
-        std::printf("       specified waits in the product: %.0f s\n", sleeper->specifiedMs / 1e3);
+        std::printf("       waits the product asked for: %.0f s\n", sleeper->askedMs / 1e3);
         device.closeWriteChannel();
         device.waitForFinished(3000);
     }

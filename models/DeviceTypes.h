@@ -29,6 +29,8 @@ constexpr std::array<int32_t, DeviceCount> ModelDisplayOrder = {4, 13, 14, 0, 1,
 constexpr int ModelC6600 = 4;
 constexpr int ModelJ7 = 9;
 constexpr int ModelQkDisplay = 10;
+constexpr int ModelC6700 = 13;
+constexpr int ModelC6800 = 14;
 
 // Bare file names of the protocol-map and logic builds, joined to the work folder by their users.
 inline const QString TabulonSettingsFileName = QStringLiteral("Quillmark_PMAP.ini");

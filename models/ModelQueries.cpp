@@ -32,3 +32,8 @@ bool IsAdapterModel(int id)
     const DeviceTypes* row = rowOf(id);
     return row && row->IsAdapter;
 }
+
+bool HasShortConfigNames(int id)
+{
+    return id == ModelC6700 || id == ModelC6800;
+}

@@ -43,21 +43,6 @@ std::optional<QByteArray> textOf(QByteArrayView data, const TextField& field, QS
     return bytes.first(end).toByteArray();
 }
 
-std::optional<QByteArray> readStart(const QString& path, int size, QString& error)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("Unable to read ") + QFileInfo(path).fileName() + QStringLiteral(": ") + file.errorString();
-        return std::nullopt;
-    }
-    const QByteArray start = file.read(size);
-    if (file.error() != QFileDevice::NoError) {
-        error = QStringLiteral("Unable to read ") + QFileInfo(path).fileName() + QStringLiteral(": ") + file.errorString();
-        return std::nullopt;
-    }
-    return start;
-}
-
 // A version the run can work with: a number whose thousandths fit an int.
 bool isUsableVersion(float version)
 {
@@ -68,6 +53,51 @@ bool isUsableVersionText(const QByteArray& text)
 {
     const std::optional<double> version = VersionText::Parse(std::string_view(text.constData(), text.size()));
     return version && isUsableVersion(static_cast<float>(*version));
+}
+
+// Why a header's version rules it out; empty when the run can work with it.
+QString unusableImageVersion(const ImageHeader& header)
+{
+    if (isUsableVersion(header.Version))
+        return QString();
+    return QStringLiteral("The image version is not a valid version: ") +
+           QString::fromStdString(VersionText::Format(header.Version));
+}
+
+QString unusableConfigVersion(const ConfigHeader& header)
+{
+    if (isUsableVersionText(header.VersionText))
+        return QString();
+    return QStringLiteral("The configuration version is not a valid version: ") +
+           QString::fromLocal8Bit(header.VersionText);
+}
+
+// Reads the header at the start of the file and checks its version. A file that cannot be read is
+// refused with the file system's reason; a refused header's reason is put after the file's name.
+template <typename Header>
+std::optional<Header> readHeader(const QString& path, std::optional<Header> (*parse)(QByteArrayView, QString&),
+                                 QString (*unusableVersion)(const Header&), QString& error)
+{
+    const QString fileName = QFileInfo(path).fileName();
+    QFile file(path);
+    QByteArray start;
+    if (file.open(QIODevice::ReadOnly))
+        start = file.read(Header::Size);
+    if (file.error() != QFileDevice::NoError) {
+        error = QStringLiteral("Unable to read ") + fileName + QStringLiteral(": ") + file.errorString();
+        return std::nullopt;
+    }
+    std::optional<Header> header = parse(start, error);
+    if (header) {
+        const QString reason = unusableVersion(*header);
+        if (!reason.isEmpty()) {
+            error = reason;
+            header.reset();
+        }
+    }
+    if (!header)
+        error = fileName + QStringLiteral(": ") + error;
+    return header;
 }
 
 } // namespace
@@ -101,32 +131,10 @@ std::optional<ConfigHeader> ParseConfigHeader(QByteArrayView data, QString& erro
 
 std::optional<ImageHeader> ReadImageHeader(const QString& path, QString& error)
 {
-    const std::optional<QByteArray> start = readStart(path, ImageHeader::Size, error);
-    if (!start)
-        return std::nullopt;
-    std::optional<ImageHeader> header = ParseImageHeader(*start, error);
-    if (header && !isUsableVersion(header->Version)) {
-        error = QStringLiteral("The image version is not a valid version: ") +
-                QString::fromStdString(VersionText::Format(header->Version));
-        header.reset();
-    }
-    if (!header)
-        error = QFileInfo(path).fileName() + QStringLiteral(": ") + error;
-    return header;
+    return readHeader<ImageHeader>(path, ParseImageHeader, unusableImageVersion, error);
 }
 
 std::optional<ConfigHeader> ReadConfigHeader(const QString& path, QString& error)
 {
-    const std::optional<QByteArray> start = readStart(path, ConfigHeader::Size, error);
-    if (!start)
-        return std::nullopt;
-    std::optional<ConfigHeader> header = ParseConfigHeader(*start, error);
-    if (header && !isUsableVersionText(header->VersionText)) {
-        error = QStringLiteral("The configuration version is not a valid version: ") +
-                QString::fromLocal8Bit(header->VersionText);
-        header.reset();
-    }
-    if (!header)
-        error = QFileInfo(path).fileName() + QStringLiteral(": ") + error;
-    return header;
+    return readHeader<ConfigHeader>(path, ParseConfigHeader, unusableConfigVersion, error);
 }

@@ -7,6 +7,8 @@
 struct UploadJob {
     QString file;
     int modelId = -1;
+    // The device's name in the adapter flashing messages.
+    QString deviceWord;
 
     // ---- The device's FTP server ----
     QString address;

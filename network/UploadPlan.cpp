@@ -1,8 +1,10 @@
 #include "network/UploadPlan.h"
 
+#include "models/ModelQueries.h"
 #include "platform/ini/IniFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 using Plan = C6000_Boot_Image;
 
@@ -77,10 +79,6 @@ constexpr bool Plan::*firmwareFlags[] = {
     &Plan::ExecuteBootLoad_AIC, &Plan::ExecuteBootLoad_ARF, &Plan::ExecuteBootLoad_AAC,
 };
 
-// Models whose configuration lives under the short names on the device.
-constexpr int ModelC6700 = 13;
-constexpr int ModelC6800 = 14;
-
 const QString optionsSection = QStringLiteral("C6600_OPTIONS");
 
 BootImageKind kindOfExtension(const QString& extension)
@@ -120,6 +118,12 @@ Plan firmwarePlan()
 
 } // namespace
 
+QString UpperExtension(const QString& path)
+{
+    const QString suffix = QFileInfo(path).suffix();
+    return suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix.toUpper();
+}
+
 C6000_Boot_Image GetBootImagePlan(const QString& extension, int modelId, IniFile& settings)
 {
     const BootImageKind kind = kindOfExtension(extension);
@@ -149,7 +153,7 @@ C6000_Boot_Image GetBootImagePlan(const QString& extension, int modelId, IniFile
         }
     }
     if (kind == ikConfigRestore) {
-        plan.Name = modelId == ModelC6700 || modelId == ModelC6800 ? "Config_Upload" : "C6600_Config_Upload";
+        plan.Name = HasShortConfigNames(modelId) ? "Config_Upload" : "C6600_Config_Upload";
         plan.Description = "Configuration Restore";
         setFirmwareFlags(plan, false);
         plan.ExecuteBootLoad_CFG = true;

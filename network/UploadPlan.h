@@ -77,6 +77,9 @@ extern const std::array<TriggerFile, 23> TriggerFiles;
 // The trigger that resets the device after the uploads; it goes into "bin".
 inline constexpr const char* ResetTriggerName = "SoftReset.exe";
 
+// The extension of a file's name as the plans name it: its dot and its letters in upper case; empty
+// when the name has none.
+QString UpperExtension(const QString& path);
 // The plan of an upload of a file with this extension to the model: the [C6600_OPTIONS] override
 // of the settings, when set, names the image and its triggers.
 C6000_Boot_Image GetBootImagePlan(const QString& extension, int modelId, IniFile& settings);

@@ -45,10 +45,10 @@ QString withoutDashes(const QString& text)
 bool acceptsDevice(int modelId, int32_t deviceId)
 {
     switch (modelId) {
-    case 4: return deviceId == ModelIdC6600G1 || deviceId == ModelIdAnyG1;
+    case ModelC6600: return deviceId == ModelIdC6600G1 || deviceId == ModelIdAnyG1;
     case ModelQkDisplay: return deviceId == ModelIdDisplayG1 || deviceId == ModelIdAnyG1;
-    case 13: return deviceId == ModelIdC6700G2;
-    case 14: return deviceId == ModelIdC6800G2;
+    case ModelC6700: return deviceId == ModelIdC6700G2;
+    case ModelC6800: return deviceId == ModelIdC6800G2;
     default: return false;
     }
 }
@@ -56,6 +56,31 @@ bool acceptsDevice(int modelId, int32_t deviceId)
 QByteArray localPath(const QString& path)
 {
     return QFile::encodeName(path);
+}
+
+float versionOf(const ConfigHeader& header)
+{
+    return static_cast<float>(VersionToFloat(QString::fromLocal8Bit(header.VersionText)));
+}
+
+// Converts the configuration file `input` for the firmware `versionText` and writes it to `output`:
+// a first-generation file by the firmware's rules, any other by those of the model `modelKey`.
+// False with the reason in `errorText`, which is cut to the size it has.
+bool convertWithRegisters(const ConfigRegisters& registers, bool firstGeneration, const QByteArray& modelKey,
+                          const QString& input, const QString& output, const QString& versionText,
+                          QByteArray& errorText)
+{
+    const QByteArray from = localPath(input);
+    const QByteArray to = localPath(output);
+    const QByteArray version = versionText.toLatin1();
+    const auto errorSize = static_cast<size_t>(errorText.size());
+    const int result = firstGeneration ? registers.ConvertToFirmwareVersion(from.constData(), to.constData(),
+                                                                            version.constData(), errorText.data(),
+                                                                            errorSize)
+                                       : registers.ConvertToTargetVersion(from.constData(), to.constData(),
+                                                                          version.constData(), modelKey.constData(),
+                                                                          errorText.data(), errorSize);
+    return result != 0;
 }
 
 } // namespace
@@ -70,12 +95,12 @@ void UploadRun::setUp()
     NewFirmwareVersion = 0.0f;
     modelId = job.modelId;
     host.RunWorkFolder();  // made now, before the run's files go in
-    const bool secondGenerationModel = modelId == 13 || modelId == 14;
-    ConfigUploadName = secondGenerationModel ? QStringLiteral("Config_Upload") : QStringLiteral("C6600_Config_Upload");
-    ConfigCurrentName = secondGenerationModel ? QStringLiteral("Config_Current") : QStringLiteral("C6600_Config_Current");
+    const bool shortNames = HasShortConfigNames(modelId);
+    ConfigUploadName = shortNames ? QStringLiteral("Config_Upload") : QStringLiteral("C6600_Config_Upload");
+    ConfigCurrentName = shortNames ? QStringLiteral("Config_Current") : QStringLiteral("C6600_Config_Current");
 
     const QFileInfo file(job.file);
-    extension = file.suffix().isEmpty() ? QString() : QLatin1Char('.') + file.suffix().toUpper();
+    extension = UpperExtension(job.file);
     fileName = file.fileName().toLower();
 }
 
@@ -95,7 +120,7 @@ bool UploadRun::convertArchiveToConfiguration()
         host.AddLog(QStringLiteral("Error: ") + error);
         return false;
     }
-    const QString versionText = FormatVersion(static_cast<float>(VersionToFloat(QString::fromLocal8Bit(header->VersionText))));
+    const QString versionText = FormatVersion(versionOf(*header));
     const QString suffix = QLatin1Char('.') + archive.suffix();
     const QString outputPath =
         archive.path() + QLatin1Char('/') + QString(archive.fileName()).replace(suffix, QStringLiteral(".crf"), Qt::CaseInsensitive);
@@ -109,16 +134,8 @@ bool UploadRun::convertArchiveToConfiguration()
     const ConfigRegisters archiveRegisters(host.RunInstallation().folder());
     QByteArray errorText(ArchiveErrorBufferSize, '\0');
     const bool firstGeneration = modelKey == "C6600G1" || modelKey == "QkMeterKTG1";
-    const int result =
-        firstGeneration
-            ? archiveRegisters.ConvertToFirmwareVersion(
-                  localPath(archive.filePath()).constData(), localPath(outputPath).constData(),
-                  versionText.toLatin1().constData(), errorText.data(), static_cast<size_t>(errorText.size()))
-            : archiveRegisters.ConvertToTargetVersion(localPath(archive.filePath()).constData(),
-                                                      localPath(outputPath).constData(),
-                                                      versionText.toLatin1().constData(), modelKey.constData(),
-                                                      errorText.data(), static_cast<size_t>(errorText.size()));
-    if (result == 0) {
+    if (!convertWithRegisters(archiveRegisters, firstGeneration, modelKey, archive.filePath(), outputPath, versionText,
+                              errorText)) {
         host.AddLog(QStringLiteral("Error: ") + QString::fromLocal8Bit(errorText.constData()));
         return false;
     }
@@ -296,7 +313,7 @@ bool UploadRun::upgradeDeviceConfiguration()
         return false;
     }
     const float newVersion = NewFirmwareVersion;
-    const float currentVersion = static_cast<float>(VersionToFloat(QString::fromLocal8Bit(header->VersionText)));
+    const float currentVersion = versionOf(*header);
     const QString newText = FormatVersion(newVersion);
     const QString currentText = FormatVersion(currentVersion);
     const int currentFlags = flagsVersion(currentText);
@@ -354,7 +371,7 @@ void UploadRun::convertChosenConfiguration()
         host.ReportError(QStringLiteral("Unable to read the configuration file: ") + error, QString());
         return;
     }
-    const float fileVersion = static_cast<float>(VersionToFloat(QString::fromLocal8Bit(chosen->VersionText)));
+    const float fileVersion = versionOf(*chosen);
 
     ConfigConverted = client.ChangeRemoteDir(QStringLiteral("config"));
     if (!ConfigConverted) {
@@ -385,7 +402,7 @@ bool UploadRun::convertChosenForDevice(const QString& chosenFile, float fileVers
         host.AddLog(QStringLiteral("Warning: Unable to upgrade configuration due to: ") + error);
         return false;
     }
-    const float deviceVersion = static_cast<float>(VersionToFloat(QString::fromLocal8Bit(device->VersionText)));
+    const float deviceVersion = versionOf(*device);
     if (!IsConvertibleConfigVersion(deviceVersion) || !(deviceVersion > fileVersion))
         return false;
     const QString deviceText = FormatVersion(deviceVersion);
@@ -421,19 +438,9 @@ bool UploadRun::convertConfiguration(const QString& input, const QString& output
                                      int errorBufferSize)
 {
     QByteArray errorText(errorBufferSize, '\0');
-    int result = 0;
-    if (target.IsG1) {
-        result = registers.ConvertToFirmwareVersion(localPath(input).constData(), localPath(output).constData(),
-                                                    versionText.toLatin1().constData(), errorText.data(),
-                                                    static_cast<size_t>(errorText.size()));
-    } else if (IsModelKey(TargetKey.constData())) {
-        result = registers.ConvertToTargetVersion(localPath(input).constData(), localPath(output).constData(),
-                                                  versionText.toLatin1().constData(), TargetKey.constData(),
-                                                  errorText.data(), static_cast<size_t>(errorText.size()));
-    } else {
+    if (!target.IsG1 && !IsModelKey(TargetKey.constData()))
         errorText = "the device reports no known model";
-    }
-    if (result != 0)
+    else if (convertWithRegisters(registers, target.IsG1, TargetKey, input, output, versionText, errorText))
         return true;
     host.AddLog(QStringLiteral("Warning: Unable to upgrade configuration due to: ") +
                 QString::fromLocal8Bit(errorText.constData()));

@@ -47,7 +47,4 @@ void ShowAboutW(QWidget* parent, const AboutArguments& arguments, UserPrompts& p
     prompts.ExecDialog(box);
 }
 
-void FdxInitializeGDIPlus() {}
-void FdxFinalizeGDIPlus() {}
-
 } // namespace AboutBox

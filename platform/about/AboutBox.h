@@ -5,7 +5,7 @@
 class QWidget;
 class UserPrompts;
 
-// The program-information box and its graphics support.
+// The program-information box.
 namespace AboutBox {
 
 // What the about call passes: the running executable's full path, the product name and the
@@ -19,9 +19,5 @@ struct AboutArguments {
 
 // Shows the about box modally through the prompts.
 void ShowAboutW(QWidget* parent, const AboutArguments& arguments, UserPrompts& prompts);
-
-// Graphics support of the about box: nothing to start or stop on this platform.
-void FdxInitializeGDIPlus();
-void FdxFinalizeGDIPlus();
 
 } // namespace AboutBox

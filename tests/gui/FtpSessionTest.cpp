@@ -1,25 +1,23 @@
-// The main window's FTP session against the simulated device.
+// The FTP session through the main window against the simulated device: its error lines, console
+// output and settings. The session functions with a recording host are in
+// tests/unit/FtpSessionHostTest.cpp.
 
 #include "network/Pd_ftp_progress.h"
 #include "platform/ftp/FtpClient.h"
-#include "platform/sleeper/Sleeper.h"
 #include "support/DeviceSimulator.h"
 #include "support/QtPrinters.h"
 #include "support/TestInstallation.h"
 #include "ui_FrmMain.h"
 
-#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <functional>
 
 using ::testing::Contains;
 using ::testing::HasSubstr;
@@ -34,25 +32,10 @@ QJsonObject deviceScenario(const QJsonArray& faults = {}, QJsonObject more = {})
     return SimulatorScenario(password, faults, std::move(more));
 }
 
-// Sleeps a little for real, so that the device's erase moves on, then runs a hook.
-class StepSleeper : public Sleeper {
-public:
-    void Sleep(int milliseconds) override
-    {
-        requested.push_back(milliseconds);
-        QThread::msleep(100);
-        if (afterSleep)
-            afterSleep(requested.size());
-    }
-    std::vector<int> requested;
-    std::function<void(size_t)> afterSleep;
-};
-
 class FtpSessionTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        form->Context.sleeper = sleeper;
         form->FtpIdleTimeoutMs = 1000;
         form->FtpShortIdleTimeoutMs = 1000;
         client.SetConnectTimeoutMs(1500);
@@ -104,7 +87,6 @@ protected:
 
     TestInstallation installation;
     std::unique_ptr<TMainForm> form = StartForm(installation);
-    std::shared_ptr<StepSleeper> sleeper = std::make_shared<StepSleeper>();
     std::unique_ptr<DeviceSimulator> device;
     FtpClient client;
     // The job of the next call, as the window's controls and switches hold it; the callbacks read it.
@@ -181,45 +163,6 @@ TEST_F(FtpSessionTest, UploadOutcomes)
     }
 }
 
-TEST_F(FtpSessionTest, WithoutExtraDetailsALostReplyIsSilent)
-{
-    connectInFolder(deviceScenario({SimulatorFault("close_after_data")}));
-    EXPECT_TRUE(FtpUploadFile(client, progress, 0, QStringLiteral("BootImage.bin"),
-                              localFile(QStringLiteral("image.bin"), "abc"), currentJob(), *form));
-    EXPECT_EQ(memoLines(), QStringList{transferTime});
-    EXPECT_TRUE(progress.TransferFinished);
-}
-
-TEST_F(FtpSessionTest, AReconnectGoesBackToTheFolderOfTheUpload)
-{
-    const struct {
-        const char* name;
-        const char* folder;
-        QJsonArray faults;
-        bool ok;
-        const char* folderAfter;
-    } cases[] = {
-        {"C6600_Config_Upload.crf", "config", {SimulatorFault("close_after_data")}, true, "config"},
-        {"Saved.CRF", "config", {SimulatorFault("close_after_data")}, true, "config"},
-        {"WebImage.bin", "bin", {SimulatorFault("close_after_data")}, true, "bin"},
-        {"Other.bin", "config",
-         {SimulatorFault("close_after_data"), SimulatorFault("deny", {{"command", "CWD"}, {"name", "bin"}})}, false, ""},
-        {"BootImage.bin", "bin", {SimulatorFault("close_after_data"), SimulatorFault("silent_listener", {{"from_session", 2}})}, false,
-         ""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        connectInFolder(deviceScenario(c.faults), QString::fromLatin1(c.folder));
-        const QString name = QString::fromLatin1(c.name);
-        EXPECT_EQ(FtpUploadFile(client, progress, 0, name, localFile(QStringLiteral("f"), "data"), currentJob(), *form),
-                  c.ok);
-        EXPECT_EQ(client.CurrentRemoteDir(), QString::fromLatin1(c.folderAfter));
-        EXPECT_EQ(memoLines().contains(QStringLiteral("*** ERROR: Unable to upload ") + name), !c.ok);
-        EXPECT_EQ(device->ReadFile(QString::fromLatin1(c.folder) + QLatin1Char('/') + name), QByteArray("data"));
-        client.Disconnect();
-    }
-}
-
 TEST_F(FtpSessionTest, CancelDuringAnUploadAbortsIt)
 {
     connectInFolder(deviceScenario({SimulatorFault("slow_transfer", {{"bytes_per_second", 200000}})}));
@@ -235,168 +178,6 @@ TEST_F(FtpSessionTest, CancelDuringAnUploadAbortsIt)
     EXPECT_EQ(lines.last(), transferTime);
     EXPECT_FALSE(progress.TransferFinished);
     EXPECT_EQ(form->Progress(), 15);
-}
-
-TEST_F(FtpSessionTest, TriggerUploads)
-{
-    const struct {
-        const char* name;
-        QJsonArray faults;
-        int lastResult;
-        bool ok;
-        bool stored;
-    } cases[] = {
-        {"sent", {}, 0, true, true},
-        {"refused by the device", {SimulatorFault("deny", {{"command", "STOR"}, {"name", "ExecuteBootLoad.M4"}})}, 0, true, false},
-        {"final reply withheld", {SimulatorFault("withhold_final_reply")}, 0, true, true},
-        {"after a cancel nothing is sent", {}, ResultCancelled, false, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        connectInFolder(deviceScenario(c.faults));
-        form->LastResult = c.lastResult;
-        form->ErrorFlags = 0;
-        form->ui->edProgress->setText(QStringLiteral("before"));
-        form->SetProgress(10);
-        EXPECT_EQ(FtpSendTrigger(client, 25, QStringLiteral("ExecuteBootLoad.M4"), currentJob(), *form), c.ok);
-        EXPECT_EQ(device->ReadFile(QStringLiteral("bin/ExecuteBootLoad.M4")), c.stored ? QByteArray(" ") : QByteArray());
-        EXPECT_EQ(memoLines(), QStringList()) << "no error, no transfer time";
-        EXPECT_EQ(form->ErrorFlags, 0);
-        EXPECT_EQ(form->Progress(), c.lastResult == ResultCancelled ? 10 : 35);
-        EXPECT_EQ(form->ui->edProgress->text(), QStringLiteral("before"));
-        EXPECT_EQ(client.IdleTimeoutMs(), form->FtpIdleTimeoutMs);
-        client.Disconnect();
-    }
-}
-
-TEST_F(FtpSessionTest, Downloads)
-{
-    connectInFolder();
-    form->SetProgress(40);
-    const QString copy = local.filePath(QStringLiteral("SysInfo.txt"));
-    ASSERT_TRUE(FtpDownloadFile(client, progress, 15, QStringLiteral("SysInfo.txt"), copy, currentJob(), *form));
-    QFile file(copy);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), device->ReadFile(QStringLiteral("bin/SysInfo.txt")));
-    EXPECT_EQ(form->ui->edProgress->text(), QStringLiteral("Download"));
-    EXPECT_EQ(form->ui->edRetryProgress->text(), QStringLiteral("Done"));
-    EXPECT_EQ(form->Progress(), 55);
-    EXPECT_EQ(client.Progress(), nullptr);
-    EXPECT_EQ(client.IdleTimeoutMs(), form->FtpIdleTimeoutMs);
-    EXPECT_EQ(memoLines(), QStringList());
-
-    const QString missing = local.filePath(QStringLiteral("Missing.crf"));
-    EXPECT_FALSE(FtpDownloadFile(client, progress, 15, QStringLiteral("Missing.crf"), missing, currentJob(), *form));
-    EXPECT_EQ(memoLines(), (QStringList{QStringLiteral("*** ERROR: Unable to download Missing.crf"),
-                                        QStringLiteral("*** ERROR: Unable to download ") + missing}));
-    EXPECT_EQ(form->ErrorFlags, int(efCommunication));
-    EXPECT_FALSE(QFile::exists(missing));
-
-    form->LastResult = ResultCancelled;
-    EXPECT_FALSE(FtpDownloadFile(client, progress, 15, QStringLiteral("SysInfo.txt"), copy, currentJob(), *form));
-}
-
-// The erase wait from the device's marker entries.
-TEST_F(FtpSessionTest, EraseWait)
-{
-    const struct {
-        const char* name;
-        QJsonArray faults;
-        bool deleteFirst;
-        bool alreadyErased;
-        bool noWait;
-        bool eraseOnly;
-        size_t cancelAtSleep;  // 0: never
-        bool ok;
-        bool sleeps;           // polled at least once more after a sleep
-        std::vector<int> bar;  // percents that may show; empty: the bar keeps 7
-    } cases[] = {
-        {"already erased: no listing", {}, true, true, false, false, 0, true, false, {}},
-        {"erasing entries count up, then erased", {}, true, false, false, false, 0, true, true, {0, 25, 50, 75}},
-        {"neither entry listed", {}, false, false, false, false, 0, true, false, {}},
-        {"failed listing", {SimulatorFault("fail_listing", {{"folder", "bin"}})}, true, false, false, false, 0, true, false, {}},
-        {"erase only and no wait", {}, true, false, true, true, 0, true, false, {}},
-        {"no wait alone waits", {}, true, false, true, false, 0, true, true, {0, 25, 50, 75}},
-        {"erase only alone waits", {}, true, false, false, true, 0, true, true, {0, 25, 50, 75}},
-        {"progress that is not digits", {SimulatorFault("bad_erase_progress", {{"name", "BootImage"}})}, true, false, false,
-         false, 0, true, true, {}},
-        {"never ends until cancelled", {SimulatorFault("erase_never_ends", {{"name", "BootImage"}})}, true, false, false,
-         false, 3, false, true, {0, 25, 50, 75}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        connectInFolder(deviceScenario(c.faults, {{"erase_seconds", 0.6}, {"erase_steps", 4}}));
-        if (c.deleteFirst) {
-            ASSERT_TRUE(client.DeleteRemoteFile(QStringLiteral("BootImage.bin")));
-        }
-        form->LastResult = 0;
-        form->SetProgress(7);
-        std::vector<int> bar;
-        const auto watch = QObject::connect(form->ui->ProgressBar, &QProgressBar::valueChanged,
-                                            [&bar](int value) { bar.push_back(value); });
-        sleeper->requested.clear();
-        size_t listingsAtCancel = 0;
-        sleeper->afterSleep = [&](size_t count) {
-            if (count == c.cancelAtSleep) {
-                listingsAtCancel = device->Events(QStringLiteral("list")).size();
-                QTimer::singleShot(0, form.get(), [this] { form->btnCancelClick(); });
-            }
-        };
-
-        EXPECT_EQ(EraseWait(client, c.alreadyErased, QStringLiteral("BootImage_Erasing_"),
-                            QStringLiteral("BootImage_Erased"), c.noWait, c.eraseOnly, currentJob(), *form),
-                  c.ok);
-        QObject::disconnect(watch);
-        EXPECT_EQ(form->ui->edProgress->text(), QStringLiteral("Erasing"));
-        EXPECT_EQ(form->ui->edRetryProgress->text(), c.ok ? QStringLiteral("Done") : QStringLiteral("Failed"));
-        EXPECT_EQ(!sleeper->requested.empty(), c.sleeps);
-        for (int milliseconds : sleeper->requested) {
-            EXPECT_EQ(milliseconds, 1000);
-        }
-        const size_t listings = sleeper->requested.size() + (c.alreadyErased || !c.ok ? 0 : 1);
-        if (c.faults.isEmpty() || c.cancelAtSleep > 0) {
-            EXPECT_EQ(device->Events(QStringLiteral("list")).size(), listings) << "one listing per poll";
-        }
-        if (c.cancelAtSleep > 0) {
-            EXPECT_EQ(sleeper->requested.size(), c.cancelAtSleep) << "stops right after the sleep it was cancelled in";
-            EXPECT_EQ(device->Events(QStringLiteral("list")).size(), listingsAtCancel);
-        }
-        for (int value : bar) {
-            EXPECT_THAT(c.bar, Contains(value));
-        }
-        if (c.sleeps && !c.bar.empty()) {
-            EXPECT_FALSE(bar.empty());
-        }
-        client.Disconnect();
-    }
-}
-
-TEST_F(FtpSessionTest, ConnectFailuresGiveTheReasonText)
-{
-    const struct {
-        const char* name;
-        QJsonArray faults;
-        const char* password;  // nullptr: the right one
-        bool closedPort;
-        const char* text;
-    } cases[] = {
-        {"closed port", {}, nullptr, true, "Connect Rejected"},
-        {"wrong password", {}, "wrong", false, "Login failure"},
-        {"silent listener", {SimulatorFault("silent_listener")}, nullptr, false, "Connected, but failed to receive greeting"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        startDevice(deviceScenario(c.faults));
-        if (c.password != nullptr)
-            form->ui->edtPassword->setText(QString::fromLatin1(c.password));
-        if (c.closedPort)
-            device->Stop();
-        form->ClearResultsLog();
-        EXPECT_FALSE(ConnectFtp(client, currentJob(), *form));
-        EXPECT_EQ(FtpConnectFailText(client.ConnectFailReason()), QString::fromLatin1(c.text));
-        EXPECT_EQ(memoLines(), QStringList()) << "the caller reports a failed connect";
-        EXPECT_THAT(client.LastErrorText().toStdString(), Not(HasSubstr(password.toStdString())));
-    }
 }
 
 TEST_F(FtpSessionTest, ConnectAppliesTheWindowAndTheFtpSettings)
@@ -482,30 +263,6 @@ TEST_F(FtpSessionTest, ConsoleModeAnnouncesTheConnect)
     EXPECT_EQ(installation.console->written, QByteArray("\nAttempting to connect to: 127.0.0.1\n\n"));
 }
 
-TEST_F(FtpSessionTest, AConnectedClientIsDisconnectedFirst)
-{
-    startDevice();
-    ASSERT_TRUE(ConnectFtp(client, currentJob(), *form));
-    ASSERT_TRUE(client.ChangeRemoteDir(QStringLiteral("bin")));
-    ASSERT_TRUE(ConnectFtp(client, currentJob(), *form));
-    EXPECT_EQ(client.CurrentRemoteDir(), QString());
-    ASSERT_TRUE(device->WaitForEvents(QStringLiteral("disconnect")));
-    EXPECT_EQ(device->Events(QStringLiteral("login")).size(), 2u);
-}
-
-TEST_F(FtpSessionTest, DetermineSettingsIsLoggedBeforeTheConnect)
-{
-    form->WriteSettingBool(QStringLiteral("Debug"), QStringLiteral("DetermineSettings"), true);
-    startDevice();
-    form->ClearResultsLog();
-    ASSERT_TRUE(ConnectFtp(client, currentJob(), *form));
-    EXPECT_TRUE(client.IsConnected());
-    const QString memo = form->ui->redStatus->toPlainText();
-    EXPECT_TRUE(memo.startsWith(QStringLiteral("Host: 127.0.0.1"))) << memo.toStdString();
-    EXPECT_THAT(memo.toStdString(), HasSubstr("Passive mode (PASV): works"));
-    EXPECT_THAT(memo.toStdString(), Not(HasSubstr(password.toStdString())));
-}
-
 // A refusing device chooses its reply text: it reaches the log as the error detail, but none of
 // its control characters can retitle, recolour or overwrite a technician's terminal.
 TEST_F(FtpSessionTest, AReplyWithControlCharactersIsLoggedEscaped)
@@ -522,38 +279,6 @@ TEST_F(FtpSessionTest, AReplyWithControlCharactersIsLoggedEscaped)
     for (const char control : {'\x1b', '\x07', '\r'})
         EXPECT_FALSE(console.contains(control)) << int(control);
     form->ConsoleMode = false;
-}
-
-TEST_F(FtpSessionTest, TheSessionLogHidesThePassword)
-{
-    form->ShowExtraDetails = true;
-    connectInFolder(deviceScenario({SimulatorFault("deny", {{"command", "STOR"}})}));
-    EXPECT_FALSE(FtpUploadFile(client, progress, 0, QStringLiteral("BootImage.bin"),
-                               localFile(QStringLiteral("image.bin"), "image"), currentJob(), *form));
-    const QString log = client.SessionLog();
-    EXPECT_THAT(log.toStdString(), HasSubstr("PASS ****"));
-    EXPECT_THAT(log.toStdString(), HasSubstr("550 Access is denied"));
-    EXPECT_THAT(log.toStdString(), Not(HasSubstr(password.toStdString())));
-    EXPECT_THAT(form->ui->redStatus->toPlainText().toStdString(), Not(HasSubstr(password.toStdString())));
-
-    QTemporaryDir folder;
-    const QString previous = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(folder.path()));
-    EXPECT_TRUE(SaveSessionLog(log));
-    QDir::setCurrent(previous);
-    QFile saved(folder.filePath(QStringLiteral("sessionLog.txt")));
-    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    EXPECT_EQ(saved.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
-    EXPECT_EQ(QString::fromLatin1(saved.readAll()), log);
-}
-
-TEST_F(FtpSessionTest, ConnectionStateLines)
-{
-    connectInFolder();
-    LogConnectionState(client, *form);
-    client.Disconnect();
-    LogConnectionState(client, *form);
-    EXPECT_EQ(memoLines(), (QStringList{stillConnected, QStringLiteral("     Corvane: Not Connected")}));
 }
 
 } // namespace

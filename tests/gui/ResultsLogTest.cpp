@@ -171,8 +171,8 @@ TEST_F(ResultsLogTest, WindowModeAppendsToTheMemoAndTheLoggingClient)
 {
     installation.writeFile("Quillmark.ini", "[Debug]\nLogResults=1\n");
     form = StartForm(installation);
-    ASSERT_TRUE(form->CodeSite.Enabled());
-    EXPECT_EQ(form->CodeSite.baseFilePath(), installation.path("Logs/Quillmark.csl"));
+    ASSERT_TRUE(form->LoggingClient.Enabled());
+    EXPECT_EQ(form->LoggingClient.baseFilePath(), installation.path("Logs/Quillmark.csl"));
     form->AddLog("first line");
     form->AddLog("second line");
     EXPECT_EQ(memoLines().mid(memoLines().size() - 2), (QStringList{"first line", "second line"}));
@@ -186,7 +186,7 @@ TEST_F(ResultsLogTest, LiveViewerWinsOverTheLogFile)
 {
     installation.writeFile("Quillmark.ini", "[Debug]\nLogResults=1\nCodeSiteViewer=1\n");
     form = StartForm(installation);
-    EXPECT_EQ(form->CodeSite.destinationKind(), LogClient::Destination::LiveViewer);
+    EXPECT_EQ(form->LoggingClient.destinationKind(), LogClient::Destination::LiveViewer);
 }
 
 TEST_F(ResultsLogTest, TheMemoKeepsItsLastLineInView)

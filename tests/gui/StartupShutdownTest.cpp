@@ -45,7 +45,7 @@ TEST(StartupTest, FirstStartWithoutSettingsUsesTheDefaults)
     EXPECT_EQ(form->ui->edtUserName->text(), "admin");
     EXPECT_EQ(form->ui->edtPassword->text(), "fallback_pw");
     EXPECT_FALSE(form->ui->cbxUsePassiveMode->isChecked());
-    EXPECT_FALSE(form->CodeSite.Enabled());
+    EXPECT_FALSE(form->LoggingClient.Enabled());
     EXPECT_EQ(form->FileOpenDialog.initialFolder, "C://Tavrel Data//Firmware//");
     EXPECT_TRUE(form->UserVerify);
     EXPECT_FALSE(form->ConsoleMode);

@@ -1,7 +1,7 @@
-// "&Verify" and the device identification against the simulated device.
+// "&Verify" through the window against the simulated device: its controls, cursor, console output
+// and error lines. The identification with a recording host is in tests/unit/DetermineTargetTest.cpp.
 
 #include "app/ComboValues.h"
-#include "network/Target.h"
 #include "support/DeviceSimulator.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingForm.h"
@@ -452,95 +452,6 @@ TEST_F(VerificationTest, ExtraDetailsShowTheListingsAndSaveTheSessionLog)
     EXPECT_TRUE(form->VerifyPassed);
     EXPECT_FALSE(QFile::exists(current.filePath("sessionLog.txt")));
     EXPECT_EQ(memoLines(), systemInformation(defaultSysInfo));
-}
-
-TEST_F(VerificationTest, DetermineTargetFromOddSysInfoTexts)
-{
-    const QString header = "\nAttempting to connect to: 127.0.0.1\n\n\nConnected and retrieved SysInfo\n\n";
-    const struct {
-        const char* name;
-        QString sysInfo;
-        bool console;
-        bool extraDetails;
-        bool identified;
-        Target target;
-        QString output;  // the memo, or the console output
-        int flags;
-    } cases[] = {
-        {"the whole file", "Model Name: C6700-G2\r\nM4 Firmware: 2.201\r\nModel CodeID: 67000002\r\n", false, false,
-         true, {"C6700-G2", "67000002", "2.201", false}, "", 0},
-        {"no firmware line", "Model Name: C6600-G1\r\nModel CodeID: 66000001\r\n", false, false, false,
-         {"C6600-G1", "66000001", "", false}, "*** ERROR: Unable to determine target", efCommunication},
-        {"no code id line", "Model Name: C6600-G1\r\nM4 Firmware: 2.152\r\n", false, false, false,
-         {"C6600-G1", "", "2.152", false}, "*** ERROR: Unable to determine target", efCommunication},
-        {"no code id line, console", "Model Name: C6600-G1\r\nM4 Firmware: 2.152\r\n", true, false, false,
-         {"C6600-G1", "", "2.152", false}, header + "Error: Unable to determine target\n", 0},
-        {"an empty file, console", "", true, false, false, {}, header + "Error: Unable to determine target\n", 0},
-        // Values keep inner control characters; what is logged shows them escaped. A code id with
-        // one is not hexadecimal.
-        {"control characters in values",
-         "Model Name: C66\x1b[2J00-G1\a\r\nM4 Firmware:\x01 2.152 \x02\r\nModel CodeID: 6600\x1b" "0001\r\n", true,
-         true, false, {"C66\x1b[2J00-G1", "6600\x1b" "0001", "2.152", false},
-         header + "Model Name: C66\\x1b[2J00-G1\\x07\nM4 Firmware:\\x01 2.152 \\x02\nModel CodeID: 6600\\x1b0001\n\n"
-                  "Error: The device reported a model code id that is not hexadecimal: 6600\\x1b0001\n",
-         0},
-        {"a code id that is not hexadecimal", "Model Name: C6600-G1\r\nM4 Firmware: 2.152\r\nModel CodeID: 6600ZZZ1\r\n",
-         false, false, false, {"C6600-G1", "6600ZZZ1", "2.152", false},
-         "*** ERROR: The device reported a model code id that is not hexadecimal: 6600ZZZ1", efCommunication},
-        {"a code id longer than 32 bits, console", "M4 Firmware: 2.152\r\nModel CodeID: 166000001\r\n", true, false,
-         false, {"", "166000001", "2.152", false},
-         header + "Error: The device reported a model code id that is not hexadecimal: 166000001\n", 0},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        startDevice(sysInfoScenario(c.sysInfo));
-        resetRunState();
-        form->ClearResultsLog();
-        form->ConsoleMode = c.console;
-        form->ShowExtraDetails = c.extraDetails;
-        Target target;  // a new one, as every caller passes
-        target.IsG1 = true;
-        EXPECT_EQ(DetermineTarget(target, form->JobFromControls(), *form), c.identified);
-        form->ConsoleMode = false;
-        form->ShowExtraDetails = false;
-
-        EXPECT_EQ(target.ModelName, c.target.ModelName);
-        EXPECT_EQ(target.ModelCodeID, c.target.ModelCodeID);
-        EXPECT_EQ(target.FirmwareVersion, c.target.FirmwareVersion);
-        EXPECT_FALSE(target.IsG1);
-        EXPECT_EQ(c.console ? QString::fromUtf8(installation.console->written) : form->ui->redStatus->toPlainText(),
-                  c.output);
-        EXPECT_EQ(form->ErrorFlags, c.flags);
-        if (!c.identified && !c.console) {
-            EXPECT_EQ(caption(), " Upload Status - ERROR! ");
-            EXPECT_EQ(installation.sound->played, QStringList{failure});
-        }
-    }
-}
-
-TEST_F(VerificationTest, DetermineTargetWithoutAConnection)
-{
-    for (const bool console : {false, true}) {
-        SCOPED_TRACE(console ? "console" : "window");
-        startDevice();
-        device->Stop();
-        resetRunState();
-        form->ClearResultsLog();
-        form->ConsoleMode = console;
-        Target target;
-        EXPECT_FALSE(DetermineTarget(target, form->JobFromControls(), *form));
-        form->ConsoleMode = false;
-        if (console) {
-            EXPECT_EQ(installation.console->written,
-                      "\nAttempting to connect to: 127.0.0.1\n\n"
-                      "Error: Unable to connect to device. Please verify connection parameters.\n"
-                      "Error: Unable to determine target\n");
-            EXPECT_EQ(form->ErrorFlags, 0);
-        } else {
-            EXPECT_EQ(memoLines(), QStringList{"*** ERROR: *** Connection Error: Connect Rejected"});
-            EXPECT_EQ(form->ErrorFlags, int(efCommunication));
-        }
-    }
 }
 
 } // namespace

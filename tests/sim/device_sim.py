@@ -12,9 +12,11 @@ import argparse
 import logging
 import os
 import posixpath
+import random
 import select
 import shutil
 import signal
+import socket
 import sys
 import tempfile
 
@@ -35,6 +37,18 @@ from device_model import Device  # noqa: E402
 from event_log import EventLog  # noqa: E402
 
 HOST = "127.0.0.1"
+LOWEST_PORT = 20000
+PORT_TRIES = 50
+
+
+def system_port_range():
+    """The range of ports the system gives out on its own (ip_local_port_range)."""
+    try:
+        with open("/proc/sys/net/ipv4/ip_local_port_range") as text:
+            low, high = (int(value) for value in text.read().split())
+            return low, high
+    except (OSError, ValueError):
+        return 32768, 60999
 WATCH_INTERVAL = 0.1
 REBIND_RETRY = 0.05
 PATH_EVENTS = {"CWD": "cwd", "XCWD": "cwd", "CDUP": "cwd", "XCUP": "cwd",
@@ -306,6 +320,9 @@ class SimServer:
         self._session_count = 0
         self._reset_pending = False
         self._handler = self._handler_class(scenario, root)
+        # The parent is taken before the port is announced: a parent that ends right after
+        # reading it must still be seen to go.
+        self._watcher = ParentWatcher(self.stop)
         self.device = Device(scenario, root, events, self.ioloop.call_later, self.schedule_reset)
 
     def _handler_class(self, scenario, root):
@@ -324,8 +341,28 @@ class SimServer:
         return self.port
 
     def _listen(self):
-        self.listener = FTPServer((HOST, self.port), self._handler, ioloop=self.ioloop)
+        self.listener = FTPServer((HOST, self.port or self._first_free_port()), self._handler, ioloop=self.ioloop)
         self.port = self.listener.address[1]
+
+    def _first_free_port(self):
+        """A port below the range the system hands out for its own ports (outgoing connections,
+        listeners on port 0): while the device is down after a reset, no connection or other
+        simulator on a busy machine is given its port, so it comes back on it. Port 0 (a port of
+        the system's choice) when that range leaves no room."""
+        low = system_port_range()[0]
+        candidates = list(range(LOWEST_PORT, low))
+        random.shuffle(candidates)
+        for port in candidates[:PORT_TRIES]:
+            probe = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+            probe.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+            try:
+                probe.bind((HOST, port))
+                return port
+            except OSError:
+                continue
+            finally:
+                probe.close()
+        return 0
 
     # --- reset
 
@@ -360,8 +397,7 @@ class SimServer:
     # --- life of the process
 
     def run(self):
-        watcher = ParentWatcher(self.stop)
-        self.ioloop.call_every(WATCH_INTERVAL, watcher.check)
+        self.ioloop.call_every(WATCH_INTERVAL, self._watcher.check)
         while True:
             soonest = self.ioloop.sched.poll()
             if self.stopping:

@@ -14,6 +14,7 @@ import unittest
 SIM_DIR = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, SIM_DIR)
 
+import device_sim  # noqa: E402
 import make_fixture  # noqa: E402
 import scenario as scenario_file  # noqa: E402
 from firmware_headers import parse_config_header, parse_image_header  # noqa: E402
@@ -495,6 +496,13 @@ class ResetTest(SimTestCase):
         store(ftp, "/bin", "SoftReset.exe", b" ")
         device.wait_event("up")
         self.assertIn(b"M4 Firmware: 2.152\r\n", fetch(self.session(device), "/bin", "SysInfo.txt"))
+
+    def test_the_port_is_outside_the_range_the_system_gives_out(self):
+        # A port the system may hand to any connection could be taken while the device is down.
+        low = device_sim.system_port_range()[0]
+        for device in self.start_many([{}, {}, {}]):
+            self.assertLess(device.port, low)
+            self.assertGreaterEqual(device.port, device_sim.LOWEST_PORT)
 
     def test_device_that_never_comes_back(self):
         device = self.start(reset_downtime="forever")

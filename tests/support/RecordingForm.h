@@ -18,11 +18,15 @@ public:
         jobs.push_back(job);
         run("network", sender);
     }
-    void FlashViaAdapter() override { run("adapter", nullptr); }
+    void FlashViaAdapter(const UploadJob& job) override
+    {
+        jobs.push_back(job);
+        run("adapter", nullptr);
+    }
     void UploadRunFile(const UploadJob&) override { run("run-file", nullptr); }
 
     QStringList ran;
-    std::vector<UploadJob> jobs;  // of the network runs
+    std::vector<UploadJob> jobs;  // of the network and adapter runs
     QObject* lastSender = nullptr;
     std::function<void()> body;
 

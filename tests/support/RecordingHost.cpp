@@ -9,12 +9,24 @@
 void RecordingSleeper::Sleep(int milliseconds)
 {
     totalMilliseconds += milliseconds;
+    requested.push_back(milliseconds);
     QThread::msleep(static_cast<unsigned long>(std::min(milliseconds, realMilliseconds)));
+    if (deviceRestartCheck)
+        deviceRestartCheck();
+    if (afterSleep)
+        afterSleep(static_cast<int>(requested.size()));
 }
 
 RecordingHost::RecordingHost()
     : settings(installFolder.filePath(QStringLiteral("Quillmark.ini"))), installation(installFolder.path())
 {
+}
+
+void RecordingHost::AddLog(const QString& text)
+{
+    log.append(text);
+    if (onLog)
+        onLog();
 }
 
 void RecordingHost::ReportError(const QString& text, const QString& detail)
@@ -24,7 +36,14 @@ void RecordingHost::ReportError(const QString& text, const QString& detail)
 
 void RecordingHost::SetProgress(int percent)
 {
-    progress = std::clamp(percent, 0, 100);
+    progressValues.push_back(percent);
+    const int value = std::clamp(percent, 0, 100);
+    if (value == progress)
+        return;
+    progress = value;
+    progressChanges.append(value);
+    if (onProgressChanged)
+        onProgressChanged(value);
 }
 
 void RecordingHost::ProcessEvents()

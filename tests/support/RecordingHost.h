@@ -14,12 +14,16 @@
 #include <utility>
 #include <vector>
 
-// Keeps the total asked for and sleeps a short real time of it, so that a simulated device moves on.
+// Keeps the total asked for and sleeps a short real time of it, so that a simulated device moves on;
+// then runs the hooks.
 class RecordingSleeper : public Sleeper {
 public:
     void Sleep(int milliseconds) override;
     long long totalMilliseconds = 0;
     int realMilliseconds = 0;  // the most a sleep lasts
+    std::vector<int> requested;  // every length asked for, in order
+    std::function<void()> deviceRestartCheck;  // a fixture's, whatever the test sets below
+    std::function<void(int)> afterSleep;       // given the count of sleeps so far
 };
 
 // A host without a window for workflow tests: records what a run shows and answers what it asks.
@@ -27,7 +31,7 @@ class RecordingHost : public RunHost {
 public:
     RecordingHost();
 
-    void AddLog(const QString& text) override { log.append(text); }
+    void AddLog(const QString& text) override;
     void ClearResultsLog() override { log.clear(); }
     void ReportError(const QString& text, const QString& detail) override;
     void AddErrorFlag(int bits) override { errorFlags |= bits; }
@@ -59,6 +63,7 @@ public:
     bool VerifyAfterUpload(const UploadJob& job, const QString& expectedFirmware) override;
 
     QStringList log;
+    std::function<void()> onLog;  // runs after each line, as the window's memo tells of a change
     std::vector<std::pair<QString, QString>> errors;  // text and detail
     int errorFlags = 0;
     QList<int> captions;
@@ -66,6 +71,9 @@ public:
     QStringList errorBoxes;
     int completionSteps = 0;
     int progress = 0;
+    std::vector<int> progressValues;  // every value a run asked the bar for, before the clamp
+    QList<int> progressChanges;  // every new value of the bar
+    std::function<void(int)> onProgressChanged;
     QString progressText;
     QString retryProgressText;
     std::vector<bool> busyStates;

@@ -184,6 +184,23 @@ TEST_F(UploadPlanTest, ConfirmationNameOfTheOptionMask)
         "UpdateFlags_09800D80");
 }
 
+TEST(UpperExtensionTest, OnlyTheLastSuffixOfTheNameCounts)
+{
+    const struct {
+        const char* path;
+        const char* extension;
+    } cases[] = {
+        {"/data/BootImage.bin", ".BIN"},
+        {"Config.Crf", ".CRF"},
+        {"/data/v1.2/BootImage", ""},
+        {"/data/webimage.tar.webi", ".WEBI"},
+        {"/data/noextension", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(UpperExtension(QLatin1String(c.path)), QLatin1String(c.extension)) << c.path;
+}
+
 TEST(TriggerTableTest, SendingOrderFoldersAndNames)
 {
     QStringList names;

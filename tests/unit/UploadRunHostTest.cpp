@@ -56,6 +56,22 @@ protected:
         job.ftpShortIdleTimeoutMs = 2000;
         job.file = firmware.filePath(QStringLiteral("C6600_2152.BIN"));
         ASSERT_TRUE(fixtures::writeFile(job.file, fixtures::imageBytes(2.152f, 0x66000001, fixtures::patternBody(4000))));
+        awaitRestartInResetWaits();
+    }
+
+    // However loaded the machine, the restarting device is back before the first pass of a reset
+    // wait ends, as a real device is back within the wait's many seconds.
+    void awaitRestartInResetWaits()
+    {
+        size_t resetWaitsSeen = 0;
+        QString resetWaitLog;
+        host.sleeper.deviceRestartCheck = [this, resetWaitsSeen, resetWaitLog]() mutable {
+            const QString logNow = host.log.join(QLatin1Char('\n'));
+            if (!logNow.endsWith(QStringLiteral("Waiting to verify version.")) || logNow == resetWaitLog)
+                return;
+            resetWaitLog = logNow;
+            EXPECT_TRUE(device->WaitForEvents("up", ++resetWaitsSeen, 20000));
+        };
     }
 
     bool run()
