@@ -282,6 +282,22 @@ TEST_F(RunFileUploadTest, ACancelDuringTheFileAbortsTheSend)
     EXPECT_TRUE(device->Events("file").empty()) << "the device did not get the whole file";
 }
 
+TEST_F(RunFileUploadTest, ACancelDuringAReplyWaitEndsItWithinASlice)
+{
+    job.runFileReplyTimeoutMs = 30000;
+    int pumps = 0;
+    host().onProcessEvents = [&] { host().cancelled = ++pumps >= 5; };
+    device = std::make_unique<RunFileDevice>(QJsonObject{{"size", QJsonObject{{"action", "silence"}}}});
+    ASSERT_TRUE(device->Start());
+    job.runFilePort = device->Port();
+    QElapsedTimer timer;
+    timer.start();
+    UploadRunFile(host(), job);
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_EQ(host().log, (QStringList{connected, uploadError, lastResponse}));
+    expectFailedRun();
+}
+
 TEST_F(RunFileUploadTest, ASlowDeviceSeesEveryPercentOnce)
 {
     writeFile(patternBytes(2 * 1048576));
