@@ -26,6 +26,7 @@ protected:
     }
 
     QStringList logLines() const { return form->ui->redStatus->toPlainText().split(QLatin1Char('\n')); }
+    void expectDone() const;
 
     TestInstallation installation;
     std::unique_ptr<TMainForm> form;
@@ -84,13 +85,26 @@ TEST_F(RunFileWindowTest, ARefusedConnectionIsReportedWithItsDetail)
     EXPECT_TRUE(form->ui->btnBegin->isEnabled());
 }
 
-TEST_F(RunFileWindowTest, AnUploadEndsDoneWithTheCompletionSteps)
+TEST_F(RunFileWindowTest, AnUploadFromBeginOrVerifyEndsDoneWithTheCompletionSteps)
 {
-    RunFileDevice device;
-    ASSERT_TRUE(device.Start()) << device.ErrorText().toStdString();
-    form->RunFilePort = device.Port();
-    form->btnBeginClick(form->ui->btnBegin);
+    for (const bool verify : {false, true}) {
+        SCOPED_TRACE(verify ? "Verify" : "Begin");
+        installation.sound->played.clear();
+        RunFileDevice device;
+        ASSERT_TRUE(device.Start()) << device.ErrorText().toStdString();
+        form->RunFilePort = device.Port();
+        if (verify)
+            form->btnVerifyClick();
+        else
+            form->btnBeginClick(form->ui->btnBegin);
+        expectDone();
+        ASSERT_TRUE(device.WaitForDisconnects());
+        EXPECT_EQ(device.Events("connect").size(), 1u);
+    }
+}
 
+void RunFileWindowTest::expectDone() const
+{
     EXPECT_EQ(logLines(), (QStringList{"Connection established", "Firmware successfully uploaded"}));
     EXPECT_TRUE(form->ui->redReminder->toPlainText().contains("*************** Completion Steps ****************"))
         << form->ui->redReminder->toPlainText().toStdString();
