@@ -78,7 +78,7 @@ public:
     void AddLog(const QString& text) override;
     // Empties the results memo; the next line is its first.
     void ClearResultsLog() override;
-    void WriteConsoleText(const QByteArray& text);
+    void WriteConsoleText(const QByteArray& text) override;
     void ReportError(const QString& text, const QString& detail) override;
     void AddErrorFlag(int bits) override;
     static QString ErrorFlagsText(int flags);

@@ -4,20 +4,20 @@
 
 bool TMainForm::LocateTabulon()
 {
-    return ::LocateTabulon();
+    return ::LocateTabulon(Install, TabulonPath);
 }
 
 bool TMainForm::LocateCLogicIDE()
 {
-    return ::LocateCLogicIDE();
+    return ::LocateCLogicIDE(Install, CLogicIDEPath);
 }
 
 bool TMainForm::UpgradeProtocolMap(Target& target, float firmwareVersion)
 {
-    return ::UpgradeProtocolMap(target, firmwareVersion);
+    return ::UpgradeProtocolMap(*this, JobFromControls(), target, firmwareVersion);
 }
 
 bool TMainForm::UpgradeCLogicFile(Target& target, float firmwareVersion)
 {
-    return ::UpgradeCLogicFile(target, firmwareVersion);
+    return ::UpgradeCLogicFile(*this, JobFromControls(), target, firmwareVersion);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 class IniFile;
@@ -49,6 +50,8 @@ public:
     virtual void ShowErrorBox(const QString& text) = 0;
     // The instructions that follow a finished run.
     virtual void ShowCompletionSteps() = 0;
+    // Text for the console of a command-line run, as it is.
+    virtual void WriteConsoleText(const QByteArray& text) = 0;
 
     // ---- Progress ----
     virtual void SetProgress(int percent) = 0;  // clamped to 0..100

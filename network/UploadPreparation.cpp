@@ -197,8 +197,8 @@ void UploadRun::checkFirmware()
         return;
     NeedsRestoreAfterInstall(-1, -1, NewFirmwareVersion, FirmwareV2);
     if (modelId != ModelQkDisplay) {
-        UpgradeMapBuilt = UpgradeProtocolMap(target, NewFirmwareVersion);
-        UpgradeLogicBuilt = UpgradeCLogicFile(target, NewFirmwareVersion);
+        UpgradeMapBuilt = UpgradeProtocolMap(host, job, target, NewFirmwareVersion);
+        UpgradeLogicBuilt = UpgradeCLogicFile(host, job, target, NewFirmwareVersion);
     }
 }
 

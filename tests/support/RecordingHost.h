@@ -39,6 +39,7 @@ public:
     void PlayResultSound(bool ok) override { sounds.push_back(ok); }
     void ShowErrorBox(const QString& text) override { errorBoxes.append(text); }
     void ShowCompletionSteps() override { ++completionSteps; }
+    void WriteConsoleText(const QByteArray& text) override { console += text; }
 
     void SetProgress(int percent) override;
     int Progress() const override { return progress; }
@@ -70,6 +71,7 @@ public:
     std::vector<bool> sounds;
     QStringList errorBoxes;
     int completionSteps = 0;
+    QByteArray console;
     int progress = 0;
     std::vector<int> progressValues;  // every value a run asked the bar for, before the clamp
     QList<int> progressChanges;  // every new value of the bar

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+class RunHost;
+
+// How a tool's run ended: whether it started, and its exit code (a signed 8-bit status; a crash or a
+// cancel reads as 1).
+struct ToolExit {
+    bool started = false;
+    int code = 1;
+};
+
+// Starts `command` (a program and any fixed arguments) with `settingsPath` as one more argument, with
+// no terminal and its input and output discarded, and waits for it while the host's events are served.
+// A cancel ends the tool. In console mode each wake-up writes "." and the end a line end; otherwise
+// every ten wake-ups move the bar one percent.
+ToolExit RunToolHidden(RunHost& host, bool consoleMode, const QByteArray& command, const QString& settingsPath);
+
+// Starts the tool the same way but logs each line of its output as it arrives; no cancel, no bar.
+ToolExit RunToolVerbose(RunHost& host, const QByteArray& command, const QString& settingsPath);

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The stand-in for the protocol-map tool and the logic IDE (tests/sim/tool_standin.py): what a test
+// installation registers for them, and what the stand-in recorded of its runs.
+struct ToolInvocation {
+    QStringList argv;
+    QByteArray settings;
+    qint64 pid = 0;
+};
+
+// An open command as an installation registers it: the quoted program, its script and the quoted placeholder.
+QString StandInOpenCommand();
+// Adds [FileTypes] naming the stand-in for both tools to the folder's Installation.ini.
+void RegisterStandInTools(const QString& installFolder);
+// Writes a source file whose lines are the stand-in's directives.
+void WriteToolSource(const QString& path, const QByteArray& directives);
+// The runs the stand-in recorded for a source file, oldest first.
+QList<ToolInvocation> ToolInvocations(const QString& sourcePath);
