@@ -186,7 +186,7 @@ TEST_F(CommandLineDriverTest, FilesAreMadeAbsoluteAgainstTheCurrentFolder)
         << installation.console->written.constData();
 }
 
-// This system finds neither tool; the form below stands for an installation that has both.
+// The test installation registers neither tool; the form below stands for one that has both.
 TEST_F(CommandLineDriverTest, ToolSwitchesWithTheToolsInstalled)
 {
     DeviceSimulator device(SimulatorScenario("secret", {}));
