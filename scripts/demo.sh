@@ -4,6 +4,8 @@
 # it, then runs a command-line upload and prints its log and exit code.
 #   scripts/demo.sh            the command-line upload
 #   scripts/demo.sh --window   the window on the same set-up instead (press Verify, then Begin)
+#   scripts/demo.sh --tools    the upload with a rebuilt protocol map and logic program, made by the
+#                              test stand-in registered as both tools
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 mode="${1:-}"
@@ -53,15 +55,28 @@ C6x00ResetTimeout=8
 INI
 printf '[Security]\nFallbackPassword=%s\n' "$password" > "$install/Installation.ini"
 
+tool_switches=()
+if [ "$mode" = "--tools" ]; then
+  standin="\"/usr/bin/python3\" \"$root/tests/sim/tool_standin.py\" \"%1\""
+  printf '[FileTypes]\nTBQ.File=%s\nCLOGIC.File=%s\n' "$standin" "$standin" >> "$install/Installation.ini"
+  : > "$work/firmware/site.tbq"
+  : > "$work/firmware/site.clogic"
+  tool_switches=(-d:"$work/firmware/site.tbq" -l:"$work/firmware/site.clogic")
+fi
+
 if [ "$mode" = "--window" ]; then
   "$install/quillmark"
   exit 0
 fi
 
-echo "\$ quillmark -m:6600 -i:127.0.0.1 -s:$port -u:admin -p:****** -f:$work/firmware/C6600_2152.BIN"
+echo "\$ quillmark -m:6600 -i:127.0.0.1 -s:$port -u:admin -p:****** ${tool_switches[*]} -f:$work/firmware/C6600_2152.BIN"
 set +e
-(cd "$install" && ./quillmark -m:6600 -i:127.0.0.1 -s:"$port" -u:admin -p:"$password" \
+(cd "$install" && ./quillmark -m:6600 -i:127.0.0.1 -s:"$port" -u:admin -p:"$password" "${tool_switches[@]}" \
   -f:"$work/firmware/C6600_2152.BIN" 2>/dev/null)
 code=$?
 set -e
 echo "Exit code: $code"
+if [ "$mode" = "--tools" ]; then
+  echo "Built binaries the device stored:"
+  grep '"event": *"stor"' "$work/events.jsonl" | grep -o '"name": *"\(ProtocolMap\|LogicController\)\.bin"' || true
+fi
