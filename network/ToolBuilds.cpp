@@ -128,7 +128,9 @@ bool runTabulon(RunHost& host, const UploadJob& job, const QByteArray& command, 
 bool runCLogicIDE(RunHost& host, const UploadJob& job, const QByteArray& command, const QString& settingsPath)
 {
     const BarAroundRun bar(host, job.consoleMode);
-    const bool verbose = host.Settings().ReadBool(QStringLiteral("Debug"), QStringLiteral("VerboseCLogicIDE"), false);
+    // Read from the file at every run, so that a switch set while the program runs counts.
+    const IniFile settings(host.Settings().path());
+    const bool verbose = settings.ReadBool(QStringLiteral("Debug"), QStringLiteral("VerboseCLogicIDE"), false);
     const ToolExit exit = verbose ? RunToolVerbose(host, command, settingsPath)
                                   : RunToolHidden(host, job.consoleMode, command, settingsPath);
     if (!exit.started)

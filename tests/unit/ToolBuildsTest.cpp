@@ -291,7 +291,12 @@ TEST_F(ToolBuildsTest, LogicVersionGateComesFirst)
 
 TEST_F(ToolBuildsTest, VerboseLogicRunLogsTheToolsOutputAndIgnoresCancel)
 {
-    host.settings.WriteBool(QStringLiteral("Debug"), QStringLiteral("VerboseCLogicIDE"), true);
+    // The switch is set in the file after the program read its settings.
+    ASSERT_FALSE(host.settings.ReadBool(QStringLiteral("Debug"), QStringLiteral("VerboseCLogicIDE"), false));
+    QFile file(host.settings.path());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("[Debug]\r\nVerboseCLogicIDE=1\r\n");
+    file.close();
     host.cancelled = true;
     WriteToolSource(job.logicSource,
                     "stdout=first line\nstderr=not for the log\nstdout-crlf=second line\nsleep=0.3\n"
