@@ -40,6 +40,9 @@ def main():
     values = settings_values(settings)
     input_path = os.fsdecode(values.get("InputFile", b""))
     output_path = os.fsdecode(values.get("OutputFile", b""))
+    if not os.path.isabs(input_path) or not os.path.isabs(output_path):
+        sys.stderr.write("tool_standin.py: InputFile and OutputFile must be absolute paths\n")
+        return 98
     with open(input_path + ".invocations", "a") as log:
         log.write(json.dumps({"argv": sys.argv, "pid": os.getpid(), "settings": base64.b64encode(settings).decode()}) + "\n")
     with open(input_path, "rb") as f:
