@@ -98,8 +98,9 @@ TEST_F(ToolJobTest, AFirmwareUploadBuildsBothBinariesAndSendsThemBeforeTheTrigge
     EXPECT_LT(at("ProtocolMap.bin"), at("ExecuteBootLoad.M4"));
     EXPECT_LT(at("LogicController.bin"), at("ExecuteBootLoad.M4"));
     for (const QJsonObject& event : device->Events("stor")) {
-        if (event["name"] == "ProtocolMap.bin" || event["name"] == "LogicController.bin")
+        if (event["name"] == "ProtocolMap.bin" || event["name"] == "LogicController.bin") {
             EXPECT_EQ(event["sha256"].toString().toLatin1(), sha256("BUILT\n"));
+        }
     }
     // Both were built for the image's version.
     const QList<ToolInvocation> mapRuns = ToolInvocations(map);
