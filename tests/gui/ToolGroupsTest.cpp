@@ -43,8 +43,9 @@ TEST(ToolGroups, RegisteredToolsEnableTheirGroupsAndKeepTheirState)
         EXPECT_EQ(form->ui->lblCLogicWarning->isHidden(), c.logic);
         EXPECT_EQ(form->ui->grpbxCLogic->isChecked(), c.logic);
         EXPECT_EQ(form->ui->edtCLogicFile->text(), c.logic ? "/logic/site.clogic" : "");
-        if (c.map)
+        if (c.map) {
             EXPECT_EQ(form->TabulonPath, StandInOpenCommand().chopped(5).toUtf8());
+        }
 
         form->ui->edtDatabaseFile->setText("/maps/other.tbq");
         form->ui->edtCLogicFile->setText("/logic/other.clogic");

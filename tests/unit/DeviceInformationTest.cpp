@@ -93,10 +93,11 @@ TEST_F(DeviceInformationTest, OutcomesOfEachKindOfVerification)
         EXPECT_EQ(host.errorFlags, c.flags);
         EXPECT_EQ(host.sounds, std::vector<bool>{c.answered});
         // "&Begin" comes back once the information is shown, unless a run still goes on.
-        if (c.deviceUp)
+        if (c.deviceUp) {
             EXPECT_EQ(host.beginEnabled, std::vector<bool>{!c.runInProgress});
-        else
+        } else {
             EXPECT_TRUE(host.beginEnabled.empty());
+        }
         EXPECT_EQ(host.errors.empty(), c.deviceUp);
         EXPECT_TRUE(QDir(host.RunWorkFolder()).entryList(QDir::Files).isEmpty()) << "the local copy is removed";
     }
