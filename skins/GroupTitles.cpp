@@ -4,10 +4,7 @@
 #include <QStyle>
 #include <QStyleOptionGroupBox>
 
-
-namespace {
-
-int titleRight(QGroupBox* group)
+QRect GroupTitleArea(QGroupBox* group)
 {
     QStyleOptionGroupBox option;
     option.initFrom(group);
@@ -16,10 +13,8 @@ int titleRight(QGroupBox* group)
     option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
     if (group->isCheckable())
         option.subControls |= QStyle::SC_GroupBoxCheckBox;
-    return group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group).right();
+    return group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
 }
-
-} // namespace
 
 void FitGroupTitles(QWidget* root)
 {
@@ -28,7 +23,7 @@ void FitGroupTitles(QWidget* root)
     const QList<QGroupBox*> groups = root->findChildren<QGroupBox*>();
     for (auto group = groups.rbegin(); group != groups.rend(); ++group) {
         (*group)->ensurePolished();
-        const int needed = titleRight(*group) + 1 + rightGap;
+        const int needed = GroupTitleArea(*group).right() + 1 + rightGap;
         if (needed > (*group)->minimumSizeHint().width())
             (*group)->setMinimumWidth(needed);
     }

@@ -62,13 +62,7 @@ protected:
         return result;
     }
 
-    QStringList stored() const
-    {
-        QStringList names;
-        for (const QJsonObject& event : device->Events("stor"))
-            names.append(event["folder"].toString() + "/" + event["name"].toString());
-        return names;
-    }
+    QStringList stored() const { return device->FilePaths("stor"); }
 
     TestInstallation installation;
     std::unique_ptr<DeviceSimulator> device;

@@ -5,6 +5,7 @@
 #include "app/ComboValues.h"
 #include "platform/sleeper/Sleeper.h"
 #include "support/DeviceSimulator.h"
+#include "support/LogLines.h"
 #include "support/HeaderFixtures.h"
 #include "support/TestInstallation.h"
 #include "ui_FrmMain.h"
@@ -152,31 +153,10 @@ protected:
     void run() { form->btnBeginClick(form->ui->btnBegin); }
 
     // The memo's lines with measured transfer times replaced by "<t>".
-    QStringList memo() const
-    {
-        static const QRegularExpression time(QStringLiteral("^Transfer Time: \\d+\\.\\d\\d (seconds|minutes)$"));
-        QStringList lines = form->ui->redStatus->toPlainText().split(QLatin1Char('\n'));
-        for (QString& line : lines) {
-            if (time.match(line).hasMatch())
-                line = QStringLiteral("Transfer Time: <t>");
-        }
-        return lines;
-    }
+    QStringList memo() const { return WithTransferTimesMasked(form->ui->redStatus->toPlainText().split(QLatin1Char('\n'))); }
     // "folder/name" of every stored file, in order.
-    QStringList stored() const
-    {
-        QStringList names;
-        for (const QJsonObject& event : device->Events("stor"))
-            names.append(event["folder"].toString() + "/" + event["name"].toString());
-        return names;
-    }
-    QStringList deleted() const
-    {
-        QStringList names;
-        for (const QJsonObject& event : device->Events("dele"))
-            names.append(event["folder"].toString() + "/" + event["name"].toString());
-        return names;
-    }
+    QStringList stored() const { return device->FilePaths("stor"); }
+    QStringList deleted() const { return device->FilePaths("dele"); }
     QStringList workFiles() const { return QDir(form->WorkFolder).entryList(QDir::Files); }
     QString caption() const { return form->ui->gbxResults->title(); }
 

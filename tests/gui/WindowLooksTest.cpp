@@ -1,4 +1,5 @@
 #include "skins/ColourContrast.h"
+#include "skins/GroupTitles.h"
 #include "skins/OrvexSkins.h"
 #include "PresentationSupport.h"
 #include "support/RecordingForm.h"
@@ -19,18 +20,6 @@
 
 namespace {
 
-// The area in which a group box paints its title.
-QRect titleArea(QGroupBox* group)
-{
-    QStyleOptionGroupBox option;
-    option.initFrom(group);
-    option.text = group->title();
-    option.lineWidth = 1;
-    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
-    if (group->isCheckable())
-        option.subControls |= QStyle::SC_GroupBoxCheckBox;
-    return group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
-}
 
 // Every shown group box of the widget paints its whole title inside its own area.
 void expectNoClippedTitle(QWidget* root)
@@ -38,7 +27,7 @@ void expectNoClippedTitle(QWidget* root)
     for (QGroupBox* group : root->findChildren<QGroupBox*>()) {
         if (!group->isVisibleTo(root) || group->title().trimmed().isEmpty())
             continue;
-        const QRect title = titleArea(group);
+        const QRect title = GroupTitleArea(group);
         const int textWidth = QFontMetrics(group->font()).horizontalAdvance(group->title().trimmed());
         // Seen through every parent: nothing of the group's title is cut off.
         EXPECT_TRUE(title.left() >= 0 && title.right() < group->visibleRegion().boundingRect().right() + 1)
@@ -159,7 +148,7 @@ TEST_F(WindowLooksTest, ToolGroupsLookDisabledWithTheirNotesInside)
     }
     // The title of a disabled group is painted lighter than that of an enabled one.
     QGroupBox* group = form->ui->grpbxTabulon;
-    const QRect title = titleArea(group);
+    const QRect title = GroupTitleArea(group);
     const QImage disabledLook = group->grab().toImage();
     group->setEnabled(true);
     const QImage enabledLook = group->grab().toImage();

@@ -101,6 +101,15 @@ std::vector<QJsonObject> DeviceSimulator::Events(const QString& kind) const
     return selected;
 }
 
+QStringList DeviceSimulator::FilePaths(const QString& kind) const
+{
+    QStringList paths;
+    for (const QJsonObject& event : Events(kind))
+        paths.append(event.value(QStringLiteral("folder")).toString() + QLatin1Char('/') +
+                     event.value(QStringLiteral("name")).toString());
+    return paths;
+}
+
 bool DeviceSimulator::WaitForEvents(const QString& kind, size_t count, int timeoutMs) const
 {
     QDeadlineTimer deadline(timeoutMs);

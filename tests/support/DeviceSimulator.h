@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <vector>
@@ -56,6 +57,8 @@ public:
     // The events logged so far, all or those of one kind.
     std::vector<QJsonObject> Events() const;
     std::vector<QJsonObject> Events(const QString& kind) const;
+    // "folder/name" of each event of that kind ("stor", "dele", "retr"), in order.
+    QStringList FilePaths(const QString& kind) const;
     // Waits until at least `count` events of that kind are logged; false on timeout.
     bool WaitForEvents(const QString& kind, size_t count = 1, int timeoutMs = 5000) const;
 

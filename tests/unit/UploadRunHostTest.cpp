@@ -81,13 +81,7 @@ protected:
     }
 
     // "folder/name" of every stored file, in order.
-    QStringList stored() const
-    {
-        QStringList names;
-        for (const QJsonObject& event : device->Events("stor"))
-            names.append(event["folder"].toString() + "/" + event["name"].toString());
-        return names;
-    }
+    QStringList stored() const { return device->FilePaths("stor"); }
     QStringList workFiles() { return QDir(host.RunWorkFolder()).entryList(QDir::Files); }
 
     RecordingHost host;

@@ -8,6 +8,7 @@
 #include "network/UploadRun.h"
 #include "network/ImageChecks.h"
 #include "support/DeviceSimulator.h"
+#include "support/LogLines.h"
 #include "support/HeaderFixtures.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingHost.h"
@@ -128,31 +129,10 @@ protected:
     // The log as the window's memo holds it.
     QString logText() const { return host->log.join(QLatin1Char('\n')); }
     // The log's lines with measured transfer times replaced by "<t>".
-    QStringList memo() const
-    {
-        static const QRegularExpression time(QStringLiteral("^Transfer Time: \\d+\\.\\d\\d (seconds|minutes)$"));
-        QStringList lines = logText().split(QLatin1Char('\n'));
-        for (QString& line : lines) {
-            if (time.match(line).hasMatch())
-                line = QStringLiteral("Transfer Time: <t>");
-        }
-        return lines;
-    }
+    QStringList memo() const { return WithTransferTimesMasked(logText().split(QLatin1Char('\n'))); }
     // "folder/name" of every stored file, in order.
-    QStringList stored() const
-    {
-        QStringList names;
-        for (const QJsonObject& event : device->Events("stor"))
-            names.append(event["folder"].toString() + "/" + event["name"].toString());
-        return names;
-    }
-    QStringList deleted() const
-    {
-        QStringList names;
-        for (const QJsonObject& event : device->Events("dele"))
-            names.append(event["folder"].toString() + "/" + event["name"].toString());
-        return names;
-    }
+    QStringList stored() const { return device->FilePaths("stor"); }
+    QStringList deleted() const { return device->FilePaths("dele"); }
     QStringList errorTexts() const
     {
         QStringList texts;
@@ -203,10 +183,7 @@ TEST_F(UploadRunJobTest, SecondGenerationImageSendsTheAaoTrigger)
 
     EXPECT_THAT(stored(), Contains("/bin/ExecuteBootLoad.AAO"));
     EXPECT_THAT(stored(), Not(Contains("/bin/ExecuteBootLoad.AAC")));
-    QStringList downloaded;
-    for (const QJsonObject& event : device->Events("retr"))
-        downloaded.append(event["folder"].toString() + "/" + event["name"].toString());
-    EXPECT_THAT(downloaded, Contains("/config/Config_Current.crf"));
+    EXPECT_THAT(device->FilePaths("retr"), Contains("/config/Config_Current.crf"));
     EXPECT_THAT(memo(), Contains("Valid Firmware Options Set"));
     EXPECT_EQ(host->errorFlags, 0);
 }
