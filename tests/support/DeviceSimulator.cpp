@@ -1,5 +1,7 @@
 #include "support/DeviceSimulator.h"
 
+#include "support/SimulatorProcess.h"
+
 #include <QJsonArray>
 
 #include <QDeadlineTimer>
@@ -37,32 +39,13 @@ bool DeviceSimulator::Start(int timeoutMs)
     process.setArguments({QStringLiteral(QUILLMARK_SIM_DIR "/device_sim.py"), QStringLiteral("--scenario"),
                           scenarioPath, QStringLiteral("--events"), dir.filePath(QStringLiteral("events.jsonl")),
                           QStringLiteral("--root"), dir.filePath(QStringLiteral("root"))});
-    process.start();
-    QDeadlineTimer deadline(timeoutMs);
-    while (process.state() != QProcess::NotRunning && !process.canReadLine() && !deadline.hasExpired())
-        process.waitForReadyRead(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
-    const QByteArray line = process.canReadLine() ? process.readLine().trimmed() : QByteArray();
-    if (line.startsWith("PORT ")) {
-        port = line.mid(5).toInt();
-        if (port > 0)
-            return true;
-    }
-    errorText = QStringLiteral("the device simulator did not start (%1): %2")
-                    .arg(QString::fromUtf8(line), QString::fromUtf8(process.readAllStandardError()));
-    Stop();
-    return false;
+    port = StartAndReadPort(process, timeoutMs, QStringLiteral("the device simulator"), &errorText);
+    return port > 0;
 }
 
 void DeviceSimulator::Stop()
 {
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.closeWriteChannel();
-    process.terminate();  // the simulator shuts down cleanly on SIGTERM
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished(3000);
-    }
+    StopSimulatorProcess(process);
 }
 
 QString DeviceSimulator::FilePath(const QString& relativePath) const

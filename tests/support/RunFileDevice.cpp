@@ -1,5 +1,7 @@
 #include "support/RunFileDevice.h"
 
+#include "support/SimulatorProcess.h"
+
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonDocument>
@@ -26,32 +28,13 @@ bool RunFileDevice::Start(int listenPort, int timeoutMs)
     process.setProgram(QStringLiteral("/usr/bin/python3"));
     process.setArguments({QStringLiteral(QUILLMARK_SIM_DIR "/runfile_sim.py"), QStringLiteral("--scenario"), scenarioPath,
                           QStringLiteral("--out"), dir.path(), QStringLiteral("--port"), QString::number(listenPort)});
-    process.start();
-    QDeadlineTimer deadline(timeoutMs);
-    while (process.state() != QProcess::NotRunning && !process.canReadLine() && !deadline.hasExpired())
-        process.waitForReadyRead(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
-    const QByteArray line = process.canReadLine() ? process.readLine().trimmed() : QByteArray();
-    if (line.startsWith("PORT ")) {
-        port = line.mid(5).toInt();
-        if (port > 0)
-            return true;
-    }
-    errorText = QStringLiteral("the run-file device did not start (%1): %2")
-                    .arg(QString::fromUtf8(line), QString::fromUtf8(process.readAllStandardError()));
-    Stop();
-    return false;
+    port = StartAndReadPort(process, timeoutMs, QStringLiteral("the run-file device"), &errorText);
+    return port > 0;
 }
 
 void RunFileDevice::Stop()
 {
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.closeWriteChannel();
-    process.terminate();
-    if (!process.waitForFinished(5000)) {
-        process.kill();
-        process.waitForFinished(3000);
-    }
+    StopSimulatorProcess(process);
 }
 
 QByteArray RunFileDevice::readOut(const QString& name) const
