@@ -68,7 +68,8 @@ public:
             const qint64 now = clock.nsecsElapsed();
             if (last >= 0 && now - last > longestNs) {
                 longestNs = now - last;
-                lineAtLongest = log->toPlainText().section(QLatin1Char('\n'), -1);
+                const QStringList lines = log->toPlainText().split(QLatin1Char('\n'));
+                lineAtLongest = QStringLiteral("line %1: %2").arg(lines.size()).arg(lines.last());
             }
             last = now;
         }
