@@ -1,15 +1,12 @@
 // Where the main window opens on screens of several sizes and scales, its frame included. Each screen
-// is set up in a process of its own (the platform reads the screen at start), which runs the
-// disabled test below with the screen's settings.
+// is set up in a process of its own, which runs the disabled test below.
 
 #include "app/WindowPlacement.h"
+#include "support/ScreenProcess.h"
 #include "support/TestInstallation.h"
 
 #include <QCoreApplication>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -17,46 +14,6 @@
 namespace {
 
 const char* const storedPlacementVariable = "QUILLMARK_TEST_STORED_PLACEMENT";
-
-// What a screen's own process reports back.
-struct ScreenRun {
-    int exitCode = -1;
-    QString output;
-};
-
-// Runs the window test in a process whose offscreen screen has the given size (in device pixels)
-// and scale, with the given [Common] lines stored (none: a first start).
-ScreenRun runOnScreen(QSize pixels, const QByteArray& scale, const QByteArray& storedPlacement)
-{
-    QTemporaryDir dir;
-    const QString config = dir.filePath("screen.json");
-    QFile file(config);
-    file.open(QIODevice::WriteOnly);
-    file.write(QStringLiteral(R"({"screens": [{"name": "test", "x": 0, "y": 0, "width": %1, "height": %2,
-                                   "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
-                   .arg(pixels.width())
-                   .arg(pixels.height())
-                   .toUtf8());
-    file.close();
-
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen:configfile=" + config);
-    environment.insert("QT_SCALE_FACTOR", scale);
-    environment.insert(storedPlacementVariable, storedPlacement);
-    process.setProcessEnvironment(environment);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(QCoreApplication::applicationFilePath(),
-                  {"--gtest_also_run_disabled_tests", "--gtest_filter=WindowOnItsScreen.DISABLED_OpensWithItsFrameOnScreen"});
-    ScreenRun run;
-    if (!process.waitForFinished(60000)) {
-        process.kill();
-        process.waitForFinished();
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.output = QString::fromUtf8(process.readAll());
-    return run;
-}
 
 TEST(ScreenPlacementTest, TheWindowOpensWithItsFrameOnScreenAtEachSizeAndScale)
 {
@@ -76,9 +33,9 @@ TEST(ScreenPlacementTest, TheWindowOpensWithItsFrameOnScreenAtEachSizeAndScale)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const ScreenRun run = runOnScreen(c.pixels, c.scale, c.stored);
-        EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
-        EXPECT_TRUE(run.output.contains("[  PASSED  ] 1 test")) << run.output.toStdString();
+        const ScreenRun run = RunTestOnScreen("WindowOnItsScreen.DISABLED_OpensWithItsFrameOnScreen", c.pixels, c.scale,
+                                              {{storedPlacementVariable, c.stored}});
+        EXPECT_TRUE(run.passed()) << run.output.toStdString();
     }
 }
 
