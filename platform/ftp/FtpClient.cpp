@@ -35,6 +35,9 @@ constexpr auto heartbeatInterval = std::chrono::milliseconds(FtpProgress::Heartb
 // libcurl's upload buffer: larger than its default of 64 KiB, uploads to a fast receiver go about
 // 5 % faster; the client's peak memory does not change measurably.
 constexpr long uploadBufferBytes = 512 * 1024;
+// The system's send buffer of a transfer's connections (the system doubles it for its bookkeeping):
+// without a limit it grows to megabytes, all of which a cancelled upload would still deliver.
+constexpr int sendBufferBytes = 256 * 1024;
 constexpr int quietPollMs = 1000;  // a request without callbacks: as long as libcurl's own loop waits
 // libcurl's words for a final reply that did not come in time; the client's own wait ends alike.
 constexpr char responseTimeoutText[] = "FTP response timeout";
@@ -295,6 +298,9 @@ struct FtpCurlCallbacks {
     static int socketMade(void* user, curl_socket_t socket, curlsocktype)
     {
         static_cast<FtpClient*>(user)->transfer->sockets.made.push_back(socket);
+        // What a cancel leaves on its way to the device stays small.
+        const int sendBuffer = sendBufferBytes;
+        setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
         return CURL_SOCKOPT_OK;
     }
 

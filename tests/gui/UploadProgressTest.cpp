@@ -44,8 +44,9 @@ TEST(UploadProgressTest, ThePercentFollowsWhatTheDeviceHasTaken)
     // A firmware image of 2 MiB to a device that takes 512 KiB a second.
     constexpr qint64 size = 2048 * 1024;
     constexpr int bytesPerSecond = 512 * 1024;
-    // What may lie between the two ends: what the device's own receive buffer holds.
-    constexpr qint64 margin = 512 * 1024;
+    // What may lie between the two ends: the device's own small receive buffer, and what the
+    // simulated device has read but not yet written to its file.
+    constexpr qint64 margin = 256 * 1024;
     const QJsonObject slow{{"type", "slow_transfer"}, {"bytes_per_second", bytesPerSecond}};
     DeviceSimulator device({{"user", user}, {"password", password}, {"faults", QJsonArray{slow}}});
     ASSERT_TRUE(device.Start()) << device.ErrorText().toStdString();
