@@ -5,11 +5,10 @@
 #include "platform/ini/IniFile.h"
 #include "support/TestInstallation.h"
 #include "support/ToolStandIn.h"
+#include "support/WidgetClicks.h"
 #include "ui_FrmMain.h"
 
 #include <QFile>
-#include <QStyle>
-#include <QStyleOptionGroupBox>
 #include <QTest>
 #include <QToolButton>
 
@@ -45,17 +44,6 @@ std::unique_ptr<TMainForm> showFreshWindow(const TestInstallation& installation,
     return form;
 }
 
-void clickCheckBox(QGroupBox* group)
-{
-    QStyleOptionGroupBox option;
-    option.initFrom(group);
-    option.text = group->title();
-    option.lineWidth = 1;
-    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel | QStyle::SC_GroupBoxCheckBox;
-    const QRect box = group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxCheckBox, group);
-    QTest::mouseClick(group, Qt::LeftButton, Qt::NoModifier, box.center());
-}
-
 // Space on the group's check box, once it has the keyboard focus; false when it cannot take the focus.
 bool pressSpace(QGroupBox* group)
 {
@@ -64,15 +52,6 @@ bool pressSpace(QGroupBox* group)
         return false;
     QTest::keyClick(static_cast<QWidget*>(nullptr), Qt::Key_Space);
     return true;
-}
-
-QToolButton* folderButtonOf(QLineEdit* field)
-{
-    for (QToolButton* button : field->findChildren<QToolButton*>()) {
-        if (button->defaultAction() && button->defaultAction()->objectName() == field->objectName() + "Button")
-            return button;
-    }
-    return nullptr;
 }
 
 TEST(ToolGroups, RegisteredToolsEnableTheirGroupsAndKeepTheirState)
@@ -132,7 +111,7 @@ TEST(ToolGroups, TickingAGroupByMouseOrKeyboardLetsTheSourceBeTyped)
             QLineEdit* field = (*form->ui).*controls.field;
             const auto toggle = [&] {
                 if (byMouse)
-                    clickCheckBox(group);
+                    ClickGroupCheckBox(group);
                 else
                     ASSERT_TRUE(pressSpace(group));
             };
@@ -166,12 +145,12 @@ TEST(ToolGroups, AGroupWithoutItsToolDoesNotReact)
         SCOPED_TRACE(controls.name);
         QGroupBox* group = (*form->ui).*controls.group;
         ASSERT_FALSE(group->isEnabled());
-        clickCheckBox(group);
+        ClickGroupCheckBox(group);
         EXPECT_FALSE(pressSpace(group));
         EXPECT_FALSE(group->isChecked());
         EXPECT_FALSE(((*form->ui).*controls.label)->isEnabled());
         EXPECT_FALSE(((*form->ui).*controls.field)->isEnabled());
-        QToolButton* button = folderButtonOf((*form->ui).*controls.field);
+        QToolButton* button = FolderButtonOf((*form->ui).*controls.field);
         ASSERT_NE(button, nullptr);
         EXPECT_FALSE(button->isEnabled());
     }
@@ -201,8 +180,8 @@ TEST(ToolGroups, TheFolderButtonAsksForTheSourceAndAChoiceIsKeptAtExit)
         auto form = showFreshWindow(installation, true);
         QGroupBox* group = (*form->ui).*c.controls.group;
         QLineEdit* field = (*form->ui).*c.controls.field;
-        clickCheckBox(group);
-        QToolButton* button = folderButtonOf(field);
+        ClickGroupCheckBox(group);
+        QToolButton* button = FolderButtonOf(field);
         ASSERT_NE(button, nullptr);
         ASSERT_TRUE(button->isVisible());
         QTest::keyClicks(field, "/sources/typed");
