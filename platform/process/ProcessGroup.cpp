@@ -4,11 +4,19 @@
 
 #include <cerrno>
 #include <csignal>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 void StartInOwnProcessGroup(QProcess& process)
 {
-    process.setChildProcessModifier([] { ::setpgid(0, 0); });
+    const pid_t parent = ::getpid();
+    process.setChildProcessModifier([parent] {
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        // This program may have ended before the request was made.
+        if (::getppid() != parent)
+            ::_exit(1);
+    });
 }
 
 bool SignalProcessGroup(qint64 groupId, int signal)

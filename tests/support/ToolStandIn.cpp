@@ -63,3 +63,13 @@ QList<ToolInvocation> ToolInvocations(const QString& sourcePath)
     }
     return invocations;
 }
+
+bool ProcessEnded(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray text = stat.readAll();
+    const qsizetype nameEnd = text.lastIndexOf(')');
+    return nameEnd < 0 || text.mid(nameEnd + 2, 1) == "Z";
+}

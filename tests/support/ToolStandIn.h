@@ -25,5 +25,7 @@ void WriteScript(const QString& path, const QByteArray& body);
 QByteArray StandInWrapperScript();
 // Writes a source file whose lines are the stand-in's directives.
 void WriteToolSource(const QString& path, const QByteArray& directives);
+// Whether the process has ended (one that has ended but that nobody collects counts as ended).
+bool ProcessEnded(qint64 pid);
 // The runs the stand-in recorded for a source file, oldest first.
 QList<ToolInvocation> ToolInvocations(const QString& sourcePath);

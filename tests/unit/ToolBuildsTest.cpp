@@ -92,17 +92,6 @@ protected:
     QObject timerOwner;  // the timers a test starts end with it
 };
 
-// The process has ended (a zombie that nobody reaps has ended too).
-bool processGone(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return true;
-    const QByteArray text = stat.readAll();
-    const qsizetype nameEnd = text.lastIndexOf(')');
-    return nameEnd < 0 || text.mid(nameEnd + 2, 1) == "Z";
-}
-
 TEST(ToolLookUp, RegisteredOpenCommandLosesItsPlaceholder)
 {
     struct Case {
@@ -373,7 +362,7 @@ TEST_F(ToolBuildsTest, VerboseLogicRunServesEventsAndEndsOnCancel)
                                      "Error: Corvane Logic IDE failed to upgrade Corvane Logic file"}));
     const QList<ToolInvocation> runs = ToolInvocations(job.logicSource);
     ASSERT_EQ(runs.size(), 1);
-    EXPECT_TRUE(processGone(runs[0].pid));
+    EXPECT_TRUE(ProcessEnded(runs[0].pid));
 }
 
 TEST_F(ToolBuildsTest, VerboseLogicRunLogsALineLongerThan64KiBInPieces)
@@ -446,7 +435,7 @@ TEST_F(ToolBuildsTest, AToolThatIgnoresTerminationIsKilledAfterTwoSeconds)
     EXPECT_LT(waited, 6000);
     const QList<ToolInvocation> runs = ToolInvocations(job.mapSource);
     ASSERT_EQ(runs.size(), 1);
-    EXPECT_TRUE(processGone(runs[0].pid));
+    EXPECT_TRUE(ProcessEnded(runs[0].pid));
     EXPECT_EQ(host.log.mid(1), QStringList({"Error: Tabulon failed with error code: 1",
                                             "Error: Tabulon failed to upgrade Protocol Map file"}));
 }
@@ -473,7 +462,7 @@ TEST_F(ToolBuildsTest, CancelEndsTheChildrenOfAToolsWrapper)
             EXPECT_FALSE(build(tool, 2.152f));
             const QList<ToolInvocation> runs = ToolInvocations(source(tool));
             ASSERT_EQ(runs.size(), 1);
-            EXPECT_TRUE(processGone(runs[0].pid)) << runs[0].pid;
+            EXPECT_TRUE(ProcessEnded(runs[0].pid)) << runs[0].pid;
             EXPECT_FALSE(QFile::exists(output(tool)));
         }
     }
