@@ -4,7 +4,7 @@
 
 ToolOutputLines::ToolOutputLines(std::function<void(const QString&)> onLine) : onLine(std::move(onLine)) {}
 
-void ToolOutputLines::Append(const QByteArray& bytes)
+void ToolOutputLines::Append(QByteArrayView bytes)
 {
     // What was there before holds no line end: only the new bytes are searched.
     qsizetype searchFrom = pending.size();

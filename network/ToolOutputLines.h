@@ -17,7 +17,7 @@ public:
 
     explicit ToolOutputLines(std::function<void(const QString&)> onLine);
 
-    void Append(const QByteArray& bytes);
+    void Append(QByteArrayView bytes);
     // The output has ended: the text after its last line end is a line of its own.
     void Finish();
 

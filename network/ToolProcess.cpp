@@ -141,7 +141,12 @@ ToolExit RunToolVerbose(RunHost& host, const QByteArray& command, const QString&
     if (!startTool(process, command, settingsPath, Output::Read))
         return {};
     ToolOutputLines lines([&host](const QString& line) { host.AddLog(line); });
-    const auto logOutput = [&] { lines.Append(process.readAllStandardOutput()); };
+    // Read through one buffer: a large output does not allocate anew at every read.
+    QByteArray chunk(ToolOutputLines::MaxPieceBytes, Qt::Uninitialized);
+    const auto logOutput = [&] {
+        for (qint64 size; (size = process.read(chunk.data(), chunk.size())) > 0;)
+            lines.Append(QByteArrayView(chunk.constData(), size));
+    };
     while (!ended(process)) {
         awaitWakeUp(host);
         logOutput();
