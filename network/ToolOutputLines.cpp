@@ -45,9 +45,12 @@ void ToolOutputLines::emitPiece(QByteArrayView bytes, bool endsLine)
 {
     QString text = decoder.decode(bytes);
     if (endsLine) {
-        // A character left unfinished at the line end is read as invalid, not carried on.
-        text += decoder.decode(QByteArrayView("\n", 1));
-        text.chop(1);
+        // A character left unfinished at the line end is read as invalid, not carried on: a line end
+        // fed to the decoder completes it (some versions leave the line end out then).
+        QString rest = decoder.decode(QByteArrayView("\n", 1));
+        if (rest.endsWith(QLatin1Char('\n')))
+            rest.chop(1);
+        text += rest;
     }
     onLine(text);
 }
