@@ -117,7 +117,7 @@ ToolExit RunToolHidden(RunHost& host, bool consoleMode, const QByteArray& comman
     if (!startTool(process, command, settingsPath, Output::Discarded))
         return {};
     int wakeUps = 0;
-    for (;;) {
+    while (!ended(process)) {
         awaitWakeUp(host);
         if (ended(process))
             break;
