@@ -558,11 +558,11 @@ TEST_F(ToolBuildsTest, CancelEndsAHiddenRunAndRestoresTheBar)
         host.SetProgress(37);
         host.progressChanges.clear();
         WriteToolSource(source(c.tool), "sleep=60");
-        QTimer::singleShot(400, [this] { host.cancelled = true; });
-        QElapsedTimer timer;
-        timer.start();
+        // However slowly the tool starts, it has recorded its run when "&Cancel" is pressed.
+        QElapsedTimer sinceCancel;
+        cancelOnceStarted(c.tool, 100, sinceCancel);
         EXPECT_FALSE(build(c.tool, 2.152f));
-        EXPECT_LT(timer.elapsed(), 10000);
+        EXPECT_LT(sinceCancel.elapsed(), 10000);
         ASSERT_EQ(host.log.size(), 3);
         EXPECT_EQ(host.log[1], c.codeLine);
         const QList<ToolInvocation> runs = ToolInvocations(source(c.tool));
