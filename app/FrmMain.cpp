@@ -51,6 +51,10 @@ TMainForm::TMainForm(MainFormContext context, QWidget* parent)
     ui->splitter->setStretchFactor(0, 1);
     ui->splitter->setStretchFactor(1, 0);
     FileOpenDialog.title = QStringLiteral("Select Flash File");
+    dlgOpenTBQ = {QStringLiteral("Select Database to open"), {}, {}, QStringLiteral("Tabulon Database Files (*.tbq)|*.tbq"),
+                  QStringLiteral("tbq")};
+    dlgOpenCLogicFile = {QStringLiteral("Select Corvane Logic file to open"), {}, {},
+                         QStringLiteral("Corvane Logic Files (*.clogic)|*.clogic"), QStringLiteral("clogic")};
     ApplySkin(QStringLiteral("PellardPro"));
     connectControls();
     FitGroupTitles(this);

@@ -205,6 +205,11 @@ public:
     bool LocateCLogicIDE();
     bool UpgradeProtocolMap(Target& target, float firmwareVersion);
     bool UpgradeCLogicFile(Target& target, float firmwareVersion);
+    // The groups' check boxes and the source fields' folder buttons.
+    void grpbxTabulonCheckBoxClick();
+    void grpbxCLogicCheckBoxClick();
+    void edtDatabaseFileButtonClick();
+    void edtCLogicFileButtonClick();
 
     // ---- The window's parts ----
     std::unique_ptr<Ui::TMainForm> ui;
@@ -214,6 +219,8 @@ public:
     IniFile IniCtrlStatus;
     LogClient LoggingClient;
     OpenFileRequest FileOpenDialog;
+    OpenFileRequest dlgOpenTBQ;
+    OpenFileRequest dlgOpenCLogicFile;
     TAdvCommSettingsForm* AdvCommSettingsForm = nullptr;
     TDlgEditorBaseForm* DlgEditorBaseForm = nullptr;
     TfrmSelectModels* frmSelectModels = nullptr;
