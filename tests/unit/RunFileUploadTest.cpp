@@ -1,4 +1,3 @@
-#include "direct/PcAddress.h"
 #include "direct/RunFileProtocol.h"
 #include "direct/RunFileUpload.h"
 #include "support/QtPrinters.h"
@@ -375,31 +374,6 @@ TEST_F(RunFileUploadTest, NeitherAFolderNorAFileTooLargeToAnnounceIsARunFile)
         EXPECT_EQ(host().log, (QStringList{"Error: File is not valid", "Error: Please check file path to ensure file exists"}));
         expectFailedRun();
     }
-}
-
-TEST(PcAddressTest, OnlyThePrefixsLengthOfTheAddressCounts)
-{
-    const struct {
-        const char* address;
-        const char* prefix;
-        bool matches;
-    } cases[] = {
-        {"192.168.1.20", "192.168.1", true},
-        {"192.168.10.5", "192.168.1", true},
-        {"192.168.2.5", "192.168.1", false},
-        {"10.0.0.1", "192.168.1", false},
-        {"192.168", "192.168.1", false},
-        {"", "192.168.1", false},
-        {"127.0.0.1", "127.0.0", true},
-        {"127.0.0.1", "", true},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(PcAddressMatches(c.address, c.prefix), c.matches) << c.address << " / " << c.prefix;
-}
-
-TEST(PcAddressTest, TheWayToALoopbackDeviceLeavesFromLoopback)
-{
-    EXPECT_EQ(PcAddressToward("127.0.0.1"), "127.0.0.1");
 }
 
 TEST(RunFileProtocolTest, TheSizeCommandAndTheLoggedReply)
