@@ -4,6 +4,7 @@
 #include "support/RecordingHost.h"
 #include "support/RunFileDevice.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonObject>
@@ -11,8 +12,11 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -215,7 +219,8 @@ TEST_F(RunFileUploadTest, RepliesEndAtTheirFirstLineBreakOrWhenTheDeviceCloses)
         {"LF", {{"terminator", "\n"}}, true, ""},
         {"CR LF", {{"terminator", "\r\n"}}, true, ""},
         {"no terminator, then close", {{"terminator", ""}, {"close_after", true}}, true, ""},
-        {"three delayed pieces", {{"pieces", 3}, {"piece_delay", 0.2}}, true, ""},
+        {"three pieces closer than the pause", {{"pieces", 3}, {"piece_delay", 0.05}}, true, ""},
+        {"a pause without a line end ends it", {{"pieces", 2}, {"piece_delay", 0.6}, {"terminator", ""}}, false, "#FBI"},
         {"close instead of a reply", {{"action", "close"}}, false, ""},
         {"reset instead of a reply", {{"action", "reset"}}, false, ""},
         {"refusal with control characters", {{"reply", QStringLiteral("#NO\x1b[2J\x07")}}, false, "#NO\\x1b[2J\\x07"},
@@ -297,10 +302,17 @@ TEST_F(RunFileUploadTest, ACancelDuringAReplyWaitEndsItWithinASlice)
     expectFailedRun();
 }
 
-TEST_F(RunFileUploadTest, ASlowDeviceSeesEveryPercentOnce)
+// The bar and the end of the send follow the bytes the device took in, not those handed to the
+// system, which holds megabytes: the reply's wait starts when the device has (nearly) read the file.
+TEST_F(RunFileUploadTest, ASlowDeviceSeesEveryPercentOnceAsItTakesTheBytesIn)
 {
     writeFile(patternBytes(2 * 1048576));
     const std::vector<int>& percents = recordPercents();
+    qint64 wholeFileAtMs = 0;
+    host().onProgressChanged = [&](int value) {
+        if (value == 100 && wholeFileAtMs == 0)
+            wholeFileAtMs = QDateTime::currentMSecsSinceEpoch();
+    };
     run({{"file", QJsonObject{{"read_size", 16384}, {"read_delay", 0.001}}}});
     EXPECT_EQ(host().log.value(1), "Firmware successfully uploaded");
     ASSERT_GT(percents.size(), 20u);
@@ -308,6 +320,9 @@ TEST_F(RunFileUploadTest, ASlowDeviceSeesEveryPercentOnce)
     EXPECT_TRUE(risingOnce(percents));
     EXPECT_EQ(percents.back(), 100);
     EXPECT_TRUE(device->ReceivedFile() == fileBytes);
+    ASSERT_EQ(device->Events("file").size(), 1u);
+    const qint64 deviceReadAllAtMs = std::llround(device->Events("file")[0].value("time").toDouble() * 1000);
+    EXPECT_LT(deviceReadAllAtMs - wholeFileAtMs, 500) << "the device read on long after the bar showed 100";
 }
 
 TEST_F(RunFileUploadTest, NothingListeningIsAConnectionError)
@@ -373,6 +388,184 @@ TEST_F(RunFileUploadTest, NeitherAFolderNorAFileTooLargeToAnnounceIsARunFile)
         UploadRunFile(host(), job);
         EXPECT_EQ(host().log, (QStringList{"Error: File is not valid", "Error: Please check file path to ensure file exists"}));
         expectFailedRun();
+    }
+}
+
+TEST_F(RunFileUploadTest, RepliesWithoutLineEndsEndWhenTheDevicePauses)
+{
+    job.runFileReplyTimeoutMs = 5000;
+    QJsonObject scenario;
+    for (const char* step : {"connect", "size", "file", "bootloader"})
+        scenario.insert(step, QJsonObject{{"terminator", ""}});
+    QElapsedTimer timer;
+    timer.start();
+    run(scenario);
+    EXPECT_EQ(host().log, (QStringList{connected, "Firmware successfully uploaded"}));
+    EXPECT_LT(timer.elapsed(), job.runFileReplyTimeoutMs) << "no reply waited for its time limit";
+    EXPECT_TRUE(device->ReceivedFile() == fileBytes);
+}
+
+TEST_F(RunFileUploadTest, AReplyIsCutAtFourKilobytesAndTheRestIsDiscardedBeforeTheNextCommand)
+{
+    const QByteArray connectReply = "#remoteConn,KIVA Connected " + QByteArray(5000, 'x');
+    const QByteArray refusal = "#FBI,NO," + QByteArray(6000, 'y');
+    const struct {
+        const char* name;
+        QJsonObject scenario;
+        QStringList log;
+    } cases[] = {
+        {"accepted", {{"connect", QJsonObject{{"reply", QString::fromLatin1(connectReply)}}}},
+         {connected, "Discarded: " + QString(connectReply.size() - 4096, 'x') + "\\r",
+          "     Process: SendOnSocketFromSource :-: Finished, success=1", "Firmware successfully uploaded"}},
+        {"refused", {{"size", QJsonObject{{"reply", QString::fromLatin1(refusal)}}}},
+         {connected, uploadError, lastResponse + QString::fromLatin1(refusal.left(4096))}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshHost();
+        job.showExtraDetails = true;
+        run(c.scenario);
+        EXPECT_EQ(host().log.size(), c.log.size());
+        for (qsizetype i = 0; i < std::min(host().log.size(), c.log.size()); ++i)
+            EXPECT_EQ(host().log[i], c.log[i]) << "line " << i;
+    }
+}
+
+TEST_F(RunFileUploadTest, AtTheReplyLimitTheReplyIsWhatArrived)
+{
+    job.runFileReplyTimeoutMs = 350;
+    QElapsedTimer timer;
+    timer.start();
+    run({{"size", QJsonObject{{"pieces", 9}, {"piece_delay", 0.1}}}});  // one byte of "#FBI,OK,\\r" at a time
+    ASSERT_EQ(host().log.size(), 3) << host().log.join('\n').toStdString();
+    EXPECT_EQ(host().log.mid(0, 2), (QStringList{connected, uploadError}));
+    const QString response = host().log[2].mid(lastResponse.size());
+    EXPECT_TRUE(host().log[2].startsWith(lastResponse));
+    EXPECT_FALSE(response.isEmpty());
+    EXPECT_TRUE(QStringLiteral("#FBI,OK,").startsWith(response)) << response.toStdString();
+    EXPECT_LT(response.size(), 7) << "the rest of the reply came after the limit";
+    EXPECT_LT(timer.elapsed(), 350 + 2500);
+    expectFailedRun();
+}
+
+TEST_F(RunFileUploadTest, RepliesSentBeforeTheirCommandAreDiscardedAndAnswerNothing)
+{
+    job.runFileReplyTimeoutMs = 500;
+    for (const bool extraDetails : {true, false}) {
+        SCOPED_TRACE(extraDetails);
+        freshHost();
+        job.showExtraDetails = extraDetails;
+        run({{"early_replies", true}});
+        QStringList expected{connected, uploadError, lastResponse};
+        if (extraDetails)
+            expected.insert(1, "Discarded: #FBI,OK,\\r#FBPREADY\\r#FBI,OK,\\r");
+        EXPECT_EQ(host().log, expected);
+        expectFailedRun();
+        EXPECT_EQ(device->Transcript(), "@remoteConn,1\r@FBI,1000\r");
+        EXPECT_TRUE(device->Events("file").empty());
+    }
+}
+
+TEST_F(RunFileUploadTest, ADeviceThatStopsReadingFailsTheSendAfterTheStallLimit)
+{
+    writeFile(patternBytes(8 * 1048576));
+    job.runFileSendStallTimeoutMs = 300;
+    QElapsedTimer timer;
+    timer.start();
+    run({{"file", QJsonObject{{"stop_after", 100000}, {"stop_for", 1}}}});
+    EXPECT_EQ(host().log, (QStringList{connected, "Error: Connection lost while uploading", uploadError,
+                                       lastResponse + "Error uploading bytes"}));
+    expectFailedRun();
+    EXPECT_TRUE(device->Events("file").empty());
+    EXPECT_EQ(device->Events("fault").size(), 1u);
+}
+
+TEST_F(RunFileUploadTest, AFileThatChangesSizeWhileItGoesOutFailsTheRun)
+{
+    const struct {
+        const char* name;
+        qint64 newSize;
+        const char* error;
+    } cases[] = {
+        {"grows", 4 * 1048576 + 10, "Error: The run file grew beyond 4194304 bytes while it was sent"},
+        {"shrinks", 1048576, "Error: The run file became shorter than 4194304 bytes while it was sent"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshHost();
+        writeFile(patternBytes(4 * 1048576));
+        bool changed = false;
+        host().onProcessEvents = [&] {  // once the first chunk went out
+            if (!changed && host().progress < 10) {
+                changed = QFile::resize(job.file, c.newSize);
+                ASSERT_TRUE(changed);
+            }
+        };
+        run();
+        EXPECT_TRUE(changed);
+        EXPECT_EQ(host().log, (QStringList{connected, c.error, uploadError, lastResponse + "Error uploading bytes"}));
+        expectFailedRun();
+        EXPECT_TRUE(device->Events("file").empty()) << "the device did not get a whole file";
+    }
+}
+
+// What the process holds at its peak since the last reset, in KiB.
+long peakResidentKib()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+long residentKib()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+void resetPeakResident()
+{
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+// Neither the file's size nor what the device sends while the file goes out shows in the memory the
+// run takes.
+TEST_F(RunFileUploadTest, MemoryStaysFlatWhateverTheFileSizeOrTheDeviceSends)
+{
+    constexpr long allowedKib = 32 * 1024;
+    const struct {
+        const char* name;
+        qsizetype fileBytes;
+        QJsonObject scenario;
+        const char* discarded;
+    } cases[] = {
+        {"a file of 64 MiB", 64 * 1048576, {}, nullptr},
+        {"a flood of 256 MiB", 16 * 1048576, {{"file", QJsonObject{{"flood", 256 * 1048576}}}}, " ... (268435456 bytes)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshHost();
+        job.showExtraDetails = true;
+        writeFile(patternBytes(c.fileBytes));
+        fileBytes.clear();  // the test's own copy does not count
+        fileBytes.squeeze();
+        resetPeakResident();
+        const long before = residentKib();
+        ASSERT_GT(before, 0);
+        run(c.scenario);
+        const long grown = peakResidentKib() - before;
+        EXPECT_LT(grown, allowedKib) << "KiB";
+        EXPECT_EQ(host().log.last(), "Firmware successfully uploaded") << host().log.join('\n').left(200).toStdString();
+        if (c.discarded) {
+            EXPECT_EQ(host().log.filter("Discarded: "), QStringList{"Discarded: " + QString(4096, '~') + c.discarded});
+        }
+        ASSERT_EQ(device->Events("file").size(), 1u);
+        EXPECT_EQ(device->Events("file")[0].value("size").toInteger(), c.fileBytes);
     }
 }
 
