@@ -62,6 +62,18 @@ TEST_F(RunFileJobTest, AnUploadedRunFileEndsTheJobWithZero)
     EXPECT_TRUE(device->ReceivedFile() == fileBytes);
 }
 
+TEST_F(RunFileJobTest, ADeviceWhoseRepliesHaveNoLineEndsGetsItsFile)
+{
+    QJsonObject scenario;
+    for (const char* step : {"connect", "size", "file", "bootloader"})
+        scenario.insert(step, QJsonObject{{"terminator", ""}});
+    const ProcessResult result = runJob(scenario);
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.exitCode, 0) << result.standardOutput.constData();
+    EXPECT_TRUE(lines(result.standardOutput).contains("Firmware successfully uploaded")) << result.standardOutput.constData();
+    EXPECT_TRUE(device->ReceivedFile() == fileBytes);
+}
+
 TEST_F(RunFileJobTest, ARefusedBootloaderStartEndsTheJobWithTheFlashingBit)
 {
     const ProcessResult result = runJob({{"bootloader", QJsonObject{{"reply", "#FBI,NO"}}}});
