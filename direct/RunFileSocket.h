@@ -22,7 +22,7 @@ public:
     // A reply without a line end ends once the device paused this long after its last byte.
     static constexpr int ReplyPauseMs = 200;
     static constexpr qint64 ReadBufferBytes = 64 * 1024;
-    static constexpr qint64 ChunkBytes = 64 * 1024;
+    static constexpr qint64 ChunkBytes = 1024 * 1024;
 
     // False when the connection was not made within timeoutMs (see LastErrorText). The wait gives
     // `turns` (when not null) its turn between slices, before any progress object is attached.

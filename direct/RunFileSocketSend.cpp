@@ -13,7 +13,7 @@
 namespace {
 
 // How often the last bytes are checked for the device's acknowledgement.
-constexpr int AcknowledgementPollMs = 5;
+constexpr int AcknowledgementPollMs = 1;
 
 } // namespace
 
@@ -74,7 +74,8 @@ bool RunFileSocket::sendFile(RunFileSource& file, int stallTimeoutMs)
             socket.abort();
             return false;
         }
-        waitForSend();
+        if (handed == total || socket.bytesToWrite() >= ChunkBytes)
+            waitForSend();
         if (!turn())
             return false;
     }
