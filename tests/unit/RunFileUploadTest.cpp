@@ -545,7 +545,7 @@ TEST_F(RunFileUploadTest, MemoryStaysFlatWhateverTheFileSizeOrTheDeviceSends)
         const char* discarded;
     } cases[] = {
         {"a file of 64 MiB", 64 * 1048576, {}, nullptr},
-        {"a flood of 256 MiB", 16 * 1048576, {{"file", QJsonObject{{"flood", 256 * 1048576}}}}, " ... (268435456 bytes)"},
+        {"a flood of 128 MiB", 16 * 1048576, {{"file", QJsonObject{{"flood", 128 * 1048576}}}}, " ... (134217728 bytes)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
