@@ -13,10 +13,16 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
+#include <cstddef>
 #include <functional>
 #include <memory>
-#include <string>
+
+#ifdef __SANITIZE_ADDRESS__
+// The address sanitizer's runtime: the bytes the program has allocated and not freed.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -509,35 +515,22 @@ TEST_F(RunFileUploadTest, AFileThatChangesSizeWhileItGoesOutFailsTheRun)
     }
 }
 
-// What the process holds at its peak since the last reset, in KiB.
-long peakResidentKib()
+// The bytes the program holds on the heap now (freed blocks that a sanitizer keeps back do not count).
+std::size_t heapInUse()
 {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
-}
-
-long residentKib()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);)
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
-    return -1;
-}
-
-void resetPeakResident()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
+#ifdef __SANITIZE_ADDRESS__
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
 }
 
 // Neither the file's size nor what the device sends while the file goes out shows in the memory the
-// run takes.
+// run holds, sampled at every turn the run gives the window.
 TEST_F(RunFileUploadTest, MemoryStaysFlatWhateverTheFileSizeOrTheDeviceSends)
 {
-    constexpr long allowedKib = 32 * 1024;
+    constexpr std::size_t allowed = 32 * 1048576;
     const struct {
         const char* name;
         qsizetype fileBytes;
@@ -554,12 +547,11 @@ TEST_F(RunFileUploadTest, MemoryStaysFlatWhateverTheFileSizeOrTheDeviceSends)
         writeFile(patternBytes(c.fileBytes));
         fileBytes.clear();  // the test's own copy does not count
         fileBytes.squeeze();
-        resetPeakResident();
-        const long before = residentKib();
-        ASSERT_GT(before, 0);
+        const std::size_t before = heapInUse();
+        std::size_t peak = before;
+        host().onProcessEvents = [&] { peak = std::max(peak, heapInUse()); };
         run(c.scenario);
-        const long grown = peakResidentKib() - before;
-        EXPECT_LT(grown, allowedKib) << "KiB";
+        EXPECT_LT(peak - before, allowed) << "bytes";
         EXPECT_EQ(host().log.last(), "Firmware successfully uploaded") << host().log.join('\n').left(200).toStdString();
         if (c.discarded) {
             EXPECT_EQ(host().log.filter("Discarded: "), QStringList{"Discarded: " + QString(4096, '~') + c.discarded});
