@@ -126,11 +126,11 @@ TEST_F(NetworkJobTest, ANoWaitJobWithARestorePendingIsNoSuccess)
     installation.writeFile("Registers/C6x00_FR1900.so", "map");
     startDevice({{"config_version", "1.900"}});
     const ProcessResult result = RunQuillmark(installation, deviceArguments() << "-n" << "-f:" + image);
-    EXPECT_EQ(result.exitCode, efFlashing) << result.standardOutput.constData();
+    EXPECT_EQ(result.exitCode, efVerification) << result.standardOutput.constData();
     EXPECT_THAT(lines(result.standardOutput),
                 IsSupersetOf({QString("*** VERIFICATION WARNING: Unabled to upload old configuration"),
                               installation.path("fw/C6600_Config_Upload_2152.crf"),
-                              QString("*** Flash failed. Error: Flashing Error")}));
+                              QString("*** Flash failed. Error: Verification Error")}));
 }
 
 TEST_F(NetworkJobTest, ADeviceThatDoesNotComeBackFailsTheVerification)
