@@ -32,11 +32,15 @@ QString folderOf(const QString& path)
     return QFileInfo(path).absolutePath();
 }
 
-// A symbolic link is followed, so that the file it names is replaced and the link stays.
+// A symbolic link is followed to the file it names at last, so that this file is replaced and the
+// links stay.
 QString resolvedTarget(const QString& target)
 {
     const QFileInfo info(target);
-    return info.isSymLink() ? info.symLinkTarget() : target;
+    if (!info.isSymLink())
+        return target;
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.symLinkTarget() : canonical;  // a dangling link: its target
 }
 
 // The folder's entry for a renamed file reaches the disk too; a folder that cannot be synced

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -41,6 +42,16 @@ TEST_F(DurableFileTest, TheTargetIsReplacedWholeAndKeepsItsPermissions)
     EXPECT_EQ(QFile::permissions(path("Quillmark.ini")) & ownerGroupOther,
               QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
     EXPECT_EQ(entries(), QStringList{"Quillmark.ini"});
+}
+
+TEST_F(DurableFileTest, ALinkedTargetIsReplacedAndTheLinkStays)
+{
+    ASSERT_TRUE(fixtures::writeFile(path("real.ini"), "old"));
+    ASSERT_TRUE(QFile::link(path("real.ini"), path("Quillmark.ini")));
+    DurableFile file(path("Quillmark.ini"));
+    ASSERT_TRUE(file.Open() && file.Write("new") && file.Commit()) << file.ErrorString().toStdString();
+    EXPECT_TRUE(QFileInfo(path("Quillmark.ini")).isSymLink());
+    EXPECT_EQ(fixtures::readFile(path("real.ini")), "new");
 }
 
 TEST_F(DurableFileTest, ABrokenWriteLeavesTheTargetAsItWasAndNoOtherFile)
