@@ -300,6 +300,9 @@ TEST_F(RunFileUploadTest, ACancelDuringAReplyWaitEndsItWithinASlice)
 
 TEST_F(RunFileUploadTest, ASlowDeviceSeesEveryPercentOnce)
 {
+    // The reply to the file comes when the slow reader has read it all: on a busy machine that takes
+    // longer than the fixture's short limit.
+    job.runFileReplyTimeoutMs = 30000;
     writeFile(patternBytes(2 * 1048576));
     const std::vector<int>& percents = recordPercents();
     run({{"file", QJsonObject{{"read_size", 16384}, {"read_delay", 0.001}}}});
