@@ -322,7 +322,11 @@ TEST_F(ToolBuildsTest, CancelEndsAHiddenRunAndRestoresTheBar)
         host.SetProgress(37);
         host.progressChanges.clear();
         WriteToolSource(source(c.tool), "sleep=60");
-        QTimer::singleShot(400, [this] { host.cancelled = true; });
+        // "&Cancel" once the tool runs (it has written its invocation), however long it took to
+        // start; the wait sleeps until an event comes, the timer's among them.
+        host.onProcessEvents = [&] { host.cancelled = host.cancelled || !ToolInvocations(source(c.tool)).isEmpty(); };
+        QTimer wakeUps;
+        wakeUps.start(50);
         QElapsedTimer timer;
         timer.start();
         EXPECT_FALSE(build(c.tool, 2.152f));
