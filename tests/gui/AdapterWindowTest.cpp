@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace {
 
 struct WindowCase {
@@ -79,8 +83,21 @@ TEST(AdapterWindowCancelTest, APressDuringASlowEraseEndsTheRunBeforeTheConnect)
     form->ui->edFlashFile->setText(installation.path("fw/C5500_1_1.HEX"));
     form->show();
 
-    QTimer::singleShot(150, [&] { QTest::mouseClick(form->ui->btnCancel, Qt::LeftButton); });
+    // The press comes while the erase runs, however busy the machine: a watcher sees the library's
+    // erase begin and queues the click, which the window handles at its next turn.
+    std::atomic<bool> runEnded = false;
+    std::thread watcher([&] {
+        while (!runEnded && !adapter.calls().contains("adapter_erase"))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (!runEnded) {
+            QMetaObject::invokeMethod(
+                form->ui->btnCancel, [&] { QTest::mouseClick(form->ui->btnCancel, Qt::LeftButton); },
+                Qt::QueuedConnection);
+        }
+    });
     form->btnBeginClick(form->ui->btnBegin);
+    runEnded = true;
+    watcher.join();
 
     EXPECT_EQ(form->ui->redStatus->toPlainText().split('\n'),
               (QStringList{"Erasing Old Firmware...", "Erased Firmware", "*** Process Cancelled",
