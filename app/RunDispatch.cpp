@@ -64,6 +64,7 @@ void TMainForm::btnBeginClick(QObject* Sender)
         return;
     }
     beginRun(Sender, JobFromControls());
+    closeIfTerminationRequested();
 }
 
 bool TMainForm::RunNestedJob(const UploadJob& job)

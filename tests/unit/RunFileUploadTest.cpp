@@ -312,6 +312,9 @@ TEST_F(RunFileUploadTest, ACancelDuringAReplyWaitEndsItWithinASlice)
 // system, which holds megabytes: the reply's wait starts when the device has (nearly) read the file.
 TEST_F(RunFileUploadTest, ASlowDeviceSeesEveryPercentOnceAsItTakesTheBytesIn)
 {
+    // The reply to the file comes when the slow reader has read it all: on a busy machine that takes
+    // longer than the fixture's short limit.
+    job.runFileReplyTimeoutMs = 30000;
     writeFile(patternBytes(2 * 1048576));
     const std::vector<int>& percents = recordPercents();
     qint64 wholeFileAtMs = 0;
