@@ -200,7 +200,9 @@ TEST_F(ToolJobTest, AnEmptyBinaryIsNotBuilt)
         SCOPED_TRACE(c.name);
         const QString source = c.logicTool ? logic : map;
         installation.writeFile(c.logicTool ? "fw/prog.clogic" : "fw/map.tbq", "empty-output\n");
-        startDevice(QStringLiteral("2.160"));
+        // The device runs the image's version, so that its configuration carries over and the upload
+        // alone decides the outcome.
+        startDevice();
         QStringList arguments = deviceArguments();
         if (c.withUpload)
             arguments << (c.logicTool ? "-l:" : "-d:") + source << "-f:" + image;
