@@ -6,11 +6,11 @@
 #include "models/DeviceTypes.h"
 #include "network/Target.h"
 #include "network/UploadPlan.h"
+#include "platform/files/DurableFile.h"
 #include "ui_FrmMain.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -136,16 +136,17 @@ void runJob(TMainForm& form, Job job, const Tool* builtTool)
     }
 }
 
-// The captured lines with CR LF line ends; a file that cannot be written is reported on the console.
+// The captured lines with CR LF line ends; a file that cannot be written whole is reported on the
+// console, and an older file of that name stays as it was.
 void writeLogFile(TMainForm& form, const QString& path)
 {
     QByteArray content;
     for (const QString& line : form.LogFileLines)
         content += line.toUtf8() + "\r\n";
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size()) {
+    DurableFile file(path);
+    if (!file.Open() || !file.Write(content) || !file.Commit()) {
         form.WriteConsoleText((QStringLiteral("Error: Unable to write the log file ") + path + QStringLiteral(": ")
-                          + file.errorString() + QLatin1Char('\n'))
+                          + file.ErrorString() + QLatin1Char('\n'))
                              .toUtf8());
     }
 }
@@ -225,6 +226,10 @@ bool TMainForm::RunCommandLine()
         });
     }
 
+    // Lines from here on reach the log file too.
+    if (holdsJob)
+        NamePreviousRunCopies();
+
     Job job = Job::Upload;
     const Tool* builtTool = nullptr;
     bool fileGiven = false;
@@ -301,7 +306,8 @@ bool TMainForm::RunCommandLine()
     {
         const HourglassCursor cursor;
         guarded([&] {
-            if (modelRefused)
+            // A termination signal that came before the job started leaves it undone.
+            if (modelRefused || TerminationRequest)
                 return;
             const bool needsExistingFile = job == Job::Upload || job == Job::VerifyOnly;
             if (needsExistingFile && !QFileInfo(ui->edFlashFile->text()).isFile())
@@ -310,6 +316,9 @@ bool TMainForm::RunCommandLine()
         });
     }
 
+    // A job ended by a termination signal is a cancelled one, whatever its run had reached.
+    if (TerminationRequest)
+        AddErrorFlag(efFlashing);
     AddLog(QString());
     if (ErrorFlags == 0)
         AddLog(QStringLiteral("*** Successful flash ***"));
@@ -328,6 +337,8 @@ void TMainForm::endWithoutWindow()
 {
     if (!ResultsLogEmpty)
         WriteConsoleText((ui->redStatus->toPlainText() + QLatin1Char('\n')).toUtf8());
+    ConsoleMode = true;
+    NamePreviousRunCopies();
     AddLog(QStringLiteral("Error: No flash file included"));
     AddErrorFlag(efFlashing);
     ExitCode = ErrorFlags;

@@ -59,6 +59,11 @@ void TMainForm::connectControls()
     connect(ui->cbCorvaneType, &QComboBox::activated, this, [this] { cbCorvaneTypeChange(); });
     connect(ui->edFlashFile, &QLineEdit::textChanged, this, [this] { edFlashFileChange(); });
     addFolderButton(ui->edFlashFile, QStringLiteral("edFlashFileButton"), this, [this] { edFlashFileButtonClick(); });
+    connect(ui->grpbxTabulon, &QGroupBox::toggled, this, [this] { grpbxTabulonCheckBoxClick(); });
+    connect(ui->grpbxCLogic, &QGroupBox::toggled, this, [this] { grpbxCLogicCheckBoxClick(); });
+    addFolderButton(ui->edtDatabaseFile, QStringLiteral("edtDatabaseFileButton"), this,
+                    [this] { edtDatabaseFileButtonClick(); });
+    addFolderButton(ui->edtCLogicFile, QStringLiteral("edtCLogicFileButton"), this, [this] { edtCLogicFileButtonClick(); });
     connect(ui->edtIPAddress, &QLineEdit::textChanged, this, [this] { edtIPAddressChange(); });
     FocusFilters.push_back(new FocusHandlers(this, [this] { edtIPAddressEnter(); }, [this] { edtIPAddressExit(); }));
     ui->edtIPAddress->installEventFilter(FocusFilters.back());

@@ -19,8 +19,6 @@
 #include <QStatusTipEvent>
 #include <QUuid>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <exception>
 #include <limits>
@@ -51,6 +49,10 @@ TMainForm::TMainForm(MainFormContext context, QWidget* parent)
     ui->splitter->setStretchFactor(0, 1);
     ui->splitter->setStretchFactor(1, 0);
     FileOpenDialog.title = QStringLiteral("Select Flash File");
+    dlgOpenTBQ = {QStringLiteral("Select Database to open"), {}, {}, QStringLiteral("Tabulon Database Files (*.tbq)|*.tbq"),
+                  QStringLiteral("tbq")};
+    dlgOpenCLogicFile = {QStringLiteral("Select Corvane Logic file to open"), {}, {},
+                         QStringLiteral("Corvane Logic Files (*.clogic)|*.clogic"), QStringLiteral("clogic")};
     ApplySkin(QStringLiteral("PellardPro"));
     connectControls();
     FitGroupTitles(this);
@@ -113,11 +115,17 @@ void TMainForm::FormCreate()
         if (ExitCode)
             return;
     }
+    // No display shows the window: the start ends instead of waiting for a user.
+    if (Context.windowless) {
+        endWithoutWindow();
+        return;
+    }
 
     setUpLoggingClient();
     ConsoleMode = false;
     EraseOnly = false;
     KeepLogFile = false;
+    NamePreviousRunCopies();
 }
 
 void TMainForm::loadPassword()
@@ -247,16 +255,18 @@ bool TMainForm::FormClose()
     return true;
 }
 
+// The work folder goes only when it is empty: a configuration copy that a run kept stays in it.
 void TMainForm::FormDestroy()
 {
-    if (!WorkFolderMade.isEmpty() && QFileInfo(WorkFolderMade).isDir())
-        QDir().rmdir(WorkFolderMade);
+    WorkClaim.Release();
     WorkFolderMade.clear();
 }
 
 QString TMainForm::GetTempFolder()
 {
-    return QDir::tempPath() + QLatin1Char('/');
+    QString error;
+    MakeWorkFolderRoot(&error);  // a failure shows when the work folder is made in it
+    return WorkFolderRoot();
 }
 
 void TMainForm::CreateWorkFolder()
@@ -266,11 +276,13 @@ void TMainForm::CreateWorkFolder()
         WorkFolder = GetTempFolder();
         return;
     }
-    WorkFolder = GetTempFolder() + guid.toString(QUuid::WithBraces) + QLatin1Char('/');
-    if (::mkdir(QFile::encodeName(WorkFolder).constData(), 0700) == 0 || QFileInfo(WorkFolder).isDir())
+    QString error;
+    const QString folder = WorkFolderRoot() + guid.toString(QUuid::WithBraces);
+    WorkFolder = folder + QLatin1Char('/');
+    if (MakeWorkFolderRoot(&error) && WorkClaim.Create(folder, &error))
         WorkFolderMade = WorkFolder;
     else
-        AddLog(QStringLiteral("Error: Unable to create the work folder ") + WorkFolder);
+        AddLog(QStringLiteral("Error: Unable to create the work folder ") + WorkFolder + QStringLiteral(": ") + error);
 }
 
 void TMainForm::WriteSetting(const QString& section, const QString& key, const QString& value)

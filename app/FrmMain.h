@@ -13,6 +13,7 @@
 #include "platform/install/Installation.h"
 #include "platform/logging/LogClient.h"
 #include "platform/prompts/UserPrompts.h"
+#include "platform/workfolder/WorkFolders.h"
 
 #include <QByteArray>
 #include <QMainWindow>
@@ -63,8 +64,16 @@ public:
     void CreateDialogs();
     // Set when a command-line job has run: the process ends with this code.
     std::optional<int> JobExitCode() const { return ExitCode; }
+    // The folder that holds the work folders (see WorkFolderRoot), made when missing.
     static QString GetTempFolder();
     void CreateWorkFolder();
+    // Names the configuration copies that the work folders of ended processes still hold
+    // (app/PreviousRuns.cpp).
+    void NamePreviousRunCopies();
+    // SIGINT, SIGTERM or SIGHUP: a run under way is cancelled as by "&Cancel"; a job then ends
+    // as a cancelled one, the window closes as by "E&xit" (app/TerminationRequest.cpp).
+    void TerminationRequested();
+    bool TerminationPending() const { return TerminationRequest; }
     // Write one key of "Quillmark.ini"; a failed write is reported once in the results log, and
     // a failure while the window closes again in an error box. Nothing is written while a
     // command-line job holds the settings.
@@ -205,6 +214,11 @@ public:
     bool LocateCLogicIDE();
     bool UpgradeProtocolMap(Target& target, float firmwareVersion);
     bool UpgradeCLogicFile(Target& target, float firmwareVersion);
+    // The groups' check boxes and the source fields' folder buttons.
+    void grpbxTabulonCheckBoxClick();
+    void grpbxCLogicCheckBoxClick();
+    void edtDatabaseFileButtonClick();
+    void edtCLogicFileButtonClick();
 
     // ---- The window's parts ----
     std::unique_ptr<Ui::TMainForm> ui;
@@ -214,6 +228,8 @@ public:
     IniFile IniCtrlStatus;
     LogClient LoggingClient;
     OpenFileRequest FileOpenDialog;
+    OpenFileRequest dlgOpenTBQ;
+    OpenFileRequest dlgOpenCLogicFile;
     TAdvCommSettingsForm* AdvCommSettingsForm = nullptr;
     TDlgEditorBaseForm* DlgEditorBaseForm = nullptr;
     TfrmSelectModels* frmSelectModels = nullptr;
@@ -265,6 +281,8 @@ private:
     void appendResultsLine(const QString& text);
     void endWithoutWindow();
     void endFailedRun(const QString& reason);
+    // The window closes once no run is under way, when a termination signal asked for it.
+    void closeIfTerminationRequested();
 
     std::vector<QObject*> FocusFilters;
     bool ResultsLogEmpty = true;  // no line since the memo was last emptied (an empty line is a line)
@@ -279,4 +297,6 @@ private:
     // Settings files that failed during the close under way, with the first reason of each.
     std::optional<std::map<QString, QString>> CloseSaveFailures;
     QString WorkFolderMade;
+    WorkFolderClaim WorkClaim;
+    bool TerminationRequest = false;
 };

@@ -68,6 +68,7 @@ void TMainForm::btnBeginClick(QObject* Sender)
     if (IsNetworkModel(job.modelId, false) && !deviceAddressReady(job.address, efFlashing))
         return;
     beginRun(Sender, job);
+    closeIfTerminationRequested();
 }
 
 bool TMainForm::RunNestedJob(const UploadJob& job)

@@ -25,9 +25,11 @@ bool TMainForm::RunCancelled() const
     return LastResult == ResultCancelled;
 }
 
+// A termination signal's cancel outlasts the run it met: the runs that follow (a nested restore
+// run, the run of a job that had not started) start cancelled.
 void TMainForm::ResetLastResult()
 {
-    LastResult = 0;
+    LastResult = TerminationRequest ? ResultCancelled : 0;
 }
 
 void TMainForm::ProcessEvents()

@@ -1,6 +1,7 @@
 #include "CommandLineSwitches.h"
 #include "FrmMain.h"
 #include "MainFormContext.h"
+#include "platform/signals/TerminationSignals.h"
 #include "skins/OrvexSkins.h"
 
 #include <QApplication>
@@ -30,9 +31,8 @@ int main(int argc, char* argv[])
     for (int i = 1; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
     // A job never shows the window, so it needs no display (and must not fail on one that is set
-    // but unreachable). Other command-line starts without a display end instead of opening it.
-    const bool headlessStart =
-        StartsCommandLine(arguments) && !hasDisplay() && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+    // but unreachable). Any other start without a display ends instead of opening the window.
+    const bool headlessStart = !hasDisplay() && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
     if (HoldsJob(arguments) || headlessStart)
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
@@ -44,9 +44,14 @@ int main(int argc, char* argv[])
         MainFormContext context = DesktopContext(QCoreApplication::applicationDirPath(), arguments);
         context.windowless = QGuiApplication::platformName() == QLatin1String("offscreen");
         TMainForm mainForm(std::move(context));
+        TerminationSignals termination;
+        QObject::connect(&termination, &TerminationSignals::Requested, &mainForm,
+                         [&mainForm](int) { mainForm.TerminationRequested(); });
         mainForm.FormCreate();
         if (const auto jobExit = mainForm.JobExitCode()) {
             exitCode = *jobExit;
+        } else if (mainForm.TerminationPending()) {
+            mainForm.close();  // asked to end during the start: settings saved, the window never shown
         } else {
             mainForm.CreateDialogs();
             mainForm.show();

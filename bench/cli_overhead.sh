@@ -14,6 +14,7 @@ trap 'rm -rf "$install_dir"' EXIT
 cp "$build/bin/quillmark" "$install_dir/"
 cp -r "$build/bin/Documents" "$install_dir/" 2>/dev/null || true
 unset DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
+export XDG_STATE_HOME="$install_dir/state"  # the job's work folders, not the user's
 
 # Prints the median wall time in milliseconds of `runs` runs of the command.
 median_ms() {

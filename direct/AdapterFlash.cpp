@@ -163,8 +163,10 @@ void AdapterFlash::log(const QString& text)
 {
     host.AddLog(text);
     host.ProcessEvents();
-    if (!cancelSeen && host.RunCancelled()) {
-        cancelSeen = true;
+    // Each press writes -99 into the run status, as a library call writes its own; taking the press
+    // here lets the next press be seen as well.
+    if (host.RunCancelled()) {
+        host.ResetLastResult();
         status = ResultCancelled;
     }
 }

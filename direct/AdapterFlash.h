@@ -32,7 +32,7 @@ private:
     void downloadParts();
     void finish(bool failedBefore);
     void endFailed();
-    // Logs a line; a press of "&Cancel" meanwhile becomes the run status.
+    // Logs a line; each press of "&Cancel" meanwhile becomes the run status.
     void log(const QString& text);
     void raiseProgress(int increment);
 
@@ -42,7 +42,6 @@ private:
     QStringList parts;
     int protocol = 0;
     int status = 0;
-    bool cancelSeen = false;
 };
 
 // Flashes the job's file through the USB debug adapter.

@@ -6,11 +6,16 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstring>
+
 namespace {
 
+// A text of the library, cut at MaxTextBytes: the library's texts go into the log, and one that runs on
+// (or lacks its end) must not be copied whole.
 QString libraryText(const char* text)
 {
-    return text ? QString::fromLocal8Bit(text) : QString();
+    return text ? QString::fromLocal8Bit(text, static_cast<qsizetype>(strnlen(text, AdapterLibrary::MaxTextBytes)))
+                : QString();
 }
 
 }  // namespace

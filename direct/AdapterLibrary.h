@@ -3,13 +3,16 @@
 #include <QLibrary>
 #include <QString>
 
+#include <cstddef>
+
 // The USB debug adapter library, loaded at run time: libsiutil.so beside the executable, else from
 // the system's library path. A call that the library cannot serve (not loaded, or the function
-// missing) fails with -1, and the error text then tells why. Texts are copied at once; a null
-// text reads as empty.
+// missing) fails with -1, and the error text then tells why. Texts are copied at once, at most
+// MaxTextBytes of each; a null text reads as empty.
 class AdapterLibrary {
 public:
     static constexpr const char* FileName = "libsiutil.so";
+    static constexpr std::size_t MaxTextBytes = 4096;
 
     // Loads the library from `folder` when it holds one, else by name from the system's path.
     explicit AdapterLibrary(const QString& folder);

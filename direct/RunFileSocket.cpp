@@ -1,19 +1,27 @@
 #include "direct/RunFileSocket.h"
 
-#include "network/TransferProgress.h"
+#include "direct/SocketQueues.h"
+#include "platform/ftp/FtpProgress.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTimer>
 #include <QHostAddress>
+#include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
 bool loopbackOnly()
 {
     return qEnvironmentVariableIsSet("QUILLMARK_LOOPBACK_ONLY");
+}
+
+int sliceWithin(qint64 remainingMs)
+{
+    return static_cast<int>(std::clamp<qint64>(remainingMs, 1, RunFileSocket::SliceMs));
 }
 
 } // namespace
@@ -24,11 +32,13 @@ bool RunFileSocket::Connect(const QString& address, quint16 port, int timeoutMs,
         lastError = QStringLiteral("Only 127.0.0.1 may be contacted while QUILLMARK_LOOPBACK_ONLY is set");
         return false;
     }
-    pending.clear();
+    reply.TakeAll();
+    discarded = {};
+    socket.setReadBufferSize(ReadBufferBytes);
     socket.connectToHost(address, port);
     QDeadlineTimer deadline(timeoutMs);
     while (!deadline.hasExpired()) {
-        if (handshakeEnded(static_cast<int>(std::clamp<qint64>(deadline.remainingTime(), 1, SliceMs)))) {
+        if (handshakeEnded(sliceWithin(deadline.remainingTime()))) {
             if (socket.state() == QAbstractSocket::ConnectedState)
                 return true;
             break;
@@ -73,97 +83,75 @@ bool RunFileSocket::turn()
 
 bool RunFileSocket::SendString(const QByteArray& text)
 {
-    return write(text, false);
-}
-
-bool RunFileSocket::SendBytes(const QByteArray& bytes)
-{
-    const bool sent = write(bytes, true);
-    if (callback != nullptr)
-        callback->ReportInfo(FinishedInfoName, sent ? FinishedInfoValue : QByteArrayLiteral("Finished, success=0"));
-    return sent;
-}
-
-// Hands the bytes to the socket a chunk at a time, so that the percent follows what left.
-bool RunFileSocket::write(const QByteArray& bytes, bool reportProgress)
-{
-    constexpr qsizetype chunk = 64 * 1024;
-    const qsizetype total = bytes.size();
-    qsizetype handed = 0;
-    int lastPercent = -1;
-    while (true) {
-        if (socket.state() != QAbstractSocket::ConnectedState) {
-            lastError = socket.errorString();
-            return false;
-        }
-        if (socket.bytesToWrite() < chunk && handed < total) {
-            const qsizetype size = std::min(chunk, total - handed);
-            if (socket.write(bytes.constData() + handed, size) != size) {
-                lastError = socket.errorString();
-                return false;
-            }
-            handed += size;
-        }
-        const qsizetype left = handed - socket.bytesToWrite();
-        if (reportProgress && total > 0) {
-            const int percent = static_cast<int>(left * 100 / total);
-            if (percent != lastPercent) {
-                lastPercent = percent;
-                if (callback != nullptr && callback->ReportPercent(percent))
-                    return false;
-            }
-        }
-        if (handed == total && socket.bytesToWrite() == 0)
-            return true;
-        if (socket.bytesToWrite() >= chunk || handed == total) {
-            socket.waitForBytesWritten(SliceMs);
-            if (!turn())
-                return false;
-        }
+    discardUnread();
+    if (socket.write(text) != text.size()) {
+        lastError = socket.errorString();
+        return false;
     }
-}
-
-bool RunFileSocket::takeReply(QByteArray& reply)
-{
-    qsizetype start = 0;
-    while (start < pending.size() && (pending[start] == '\r' || pending[start] == '\n'))
-        ++start;
-    pending.remove(0, start);
-    qsizetype end = 0;
-    while (end < pending.size() && end < MaxReplyBytes && pending[end] != '\r' && pending[end] != '\n')
-        ++end;
-    if (end == MaxReplyBytes || end < pending.size()) {
-        reply = pending.left(end);
-        pending.remove(0, end);
-        return true;
-    }
-    return false;
+    socket.flush();  // what the system does not take now goes out during the wait for the reply
+    return true;
 }
 
 QByteArray RunFileSocket::ReceiveString(int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    QByteArray reply;
+    const QDeadlineTimer deadline(timeoutMs);
+    QElapsedTimer sinceByte;
     while (true) {
-        pending += socket.readAll();
-        if (takeReply(reply))
-            return reply;
-        if (socket.state() != QAbstractSocket::ConnectedState) {
-            reply = pending.left(MaxReplyBytes);
-            pending.clear();
-            return reply;
-        }
-        if (deadline.hasExpired())
-            return {};
-        socket.waitForReadyRead(static_cast<int>(std::clamp<qint64>(deadline.remainingTime(), 1, SliceMs)));
+        const QByteArray arrived = socket.read(reply.Room());
+        reply.Append(arrived);
+        if (reply.IsEmpty())
+            sinceByte.invalidate();
+        else if (!arrived.isEmpty() || !sinceByte.isValid())
+            sinceByte.start();
+        if (std::optional<QByteArray> complete = reply.TakeComplete())
+            return *std::move(complete);
+        const bool closed = socket.state() != QAbstractSocket::ConnectedState && socket.bytesAvailable() == 0;
+        const bool paused = sinceByte.isValid() && sinceByte.hasExpired(ReplyPauseMs);
+        if (closed || paused || deadline.hasExpired())
+            return reply.TakeAll();
+        qint64 waitMs = deadline.remainingTime();
+        if (sinceByte.isValid())
+            waitMs = std::min(waitMs, ReplyPauseMs - sinceByte.elapsed());
+        if (socket.bytesAvailable() == 0)
+            socket.waitForReadyRead(sliceWithin(waitMs));
         if (!turn())
             return {};
     }
 }
 
+DiscardedBytes RunFileSocket::TakeDiscarded()
+{
+    return std::exchange(discarded, DiscardedBytes());
+}
+
+void RunFileSocket::discardUnread()
+{
+    discarded.Add(reply.TakeAll());
+    dropArrived();
+}
+
+// Reads what is queued in the socket's buffer and the system's, and no more, so that a device that
+// keeps sending cannot hold it here.
+void RunFileSocket::dropArrived()
+{
+    qint64 queued = socket.bytesAvailable() + UnreadBytes(socket.socketDescriptor());
+    if (queued == 0)
+        return;
+    scratch.resize(ReadBufferBytes);
+    while (queued > 0) {
+        if (socket.bytesAvailable() == 0 && !socket.waitForReadyRead(0))
+            return;
+        const qint64 count = socket.read(scratch.data(), std::min<qint64>(queued, scratch.size()));
+        if (count <= 0)
+            return;
+        discarded.Add(QByteArrayView(scratch.constData(), count));
+        queued -= count;
+    }
+}
+
 bool RunFileSocket::IsConnected()
 {
-    if (socket.state() == QAbstractSocket::ConnectedState)
+    if (socket.state() == QAbstractSocket::ConnectedState && socket.bytesAvailable() < ReadBufferBytes)
         socket.waitForReadyRead(0);  // takes in a close or reset that already arrived
     return socket.state() == QAbstractSocket::ConnectedState;
 }
@@ -171,5 +159,5 @@ bool RunFileSocket::IsConnected()
 void RunFileSocket::Close()
 {
     socket.abort();
-    pending.clear();
+    reply.TakeAll();
 }

@@ -4,15 +4,10 @@
 #include "direct/Pd_socket_progress.h"
 #include "direct/RunFileProtocol.h"
 #include "direct/RunFileSocket.h"
+#include "direct/RunFileSource.h"
 #include "network/RunHost.h"
 #include "network/UploadJob.h"
 #include "platform/ini/IniFile.h"
-
-#include <QFile>
-#include <QFileInfo>
-
-#include <limits>
-#include <optional>
 
 using namespace RunFileProtocol;
 
@@ -21,21 +16,6 @@ namespace {
 const QString sectionDefault = QStringLiteral("Default");
 
 enum class Outcome { Uploaded, Failed, NotConnected };
-
-// The whole file, read once; nothing when it is missing, a folder, unreadable or too large to announce.
-std::optional<QByteArray> readRunFile(const QString& path)
-{
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() > std::numeric_limits<qint32>::max())
-        return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError || bytes.size() > std::numeric_limits<qint32>::max())
-        return std::nullopt;
-    return bytes;
-}
 
 class RunFileUpload {
 public:
@@ -55,8 +35,7 @@ public:
             host.AddLog(QStringLiteral("Error: Please change PC to domain of ") + prefix + QStringLiteral(".*"));
             checksPassed = false;
         }
-        const std::optional<QByteArray> file = readRunFile(job.file);
-        if (!file) {
+        if (!file.Open(job.file)) {
             host.AddLog(QStringLiteral("Error: File is not valid"));
             host.AddLog(QStringLiteral("Error: Please check file path to ensure file exists"));
             checksPassed = false;
@@ -82,7 +61,7 @@ public:
         progress.TransferFinished = false;
         socket.SetTcpNoDelay(true);
 
-        const Outcome outcome = exchange(*file);
+        const Outcome outcome = exchange();
         socket.SetEventCallback(nullptr);
         socket.Close();
         return outcome;
@@ -92,6 +71,7 @@ private:
     bool step(const QByteArray& command, const ExpectedReply& expected)
     {
         socket.SendString(command);  // a lost command shows as a missing or wrong reply
+        logDiscarded();
         return receive(expected);
     }
 
@@ -101,9 +81,12 @@ private:
         return Accepts(expected, lastResponse);
     }
 
-    bool sendFile(const QByteArray& bytes)
+    bool sendFile()
     {
-        bool sent = socket.SendBytes(bytes);
+        bool sent = socket.SendFile(file, job.runFileSendStallTimeoutMs);
+        logDiscarded();
+        if (!file.ErrorText().isEmpty())
+            host.AddLog(QStringLiteral("Error: ") + file.ErrorText());
         if (!socket.IsConnected()) {
             host.AddLog(QStringLiteral("Error: Connection lost while uploading"));
             sent = false;
@@ -115,10 +98,18 @@ private:
         return receive(FileReceived);
     }
 
-    Outcome exchange(const QByteArray& file)
+    // What the device sent that no reply took, shown with the extra details.
+    void logDiscarded()
     {
-        const bool delivered = step(ConnectCommand, Connected) && step(FileSizeCommand(file.size()), SizeAccepted) &&
-                               sendFile(file);
+        const DiscardedBytes discarded = socket.TakeDiscarded();
+        if (job.showExtraDetails && !discarded.IsEmpty())
+            host.AddLog(discarded.LogLine());
+    }
+
+    Outcome exchange()
+    {
+        const bool delivered = step(ConnectCommand, Connected) && step(FileSizeCommand(file.Size()), SizeAccepted) &&
+                               sendFile();
         if (!delivered) {
             host.AddLog(QStringLiteral("Error: Uploading firmware"));
             logLastResponse();
@@ -139,6 +130,7 @@ private:
     RunHost& host;
     const UploadJob& job;
     MySocketProgress progress;
+    RunFileSource file;
     RunFileSocket socket;
     QByteArray lastResponse;
 };

@@ -32,9 +32,10 @@ struct ToolBuild {
     bool (*run)(RunHost&, const UploadJob&, const QByteArray&, const QString&);
 };
 
-QByteArray trimmedControls(const QByteArray& text)
+// Blanks and control characters at both ends go.
+QString trimmedControls(const QString& text)
 {
-    const auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+    const auto isBlank = [](QChar c) { return c.unicode() <= ' '; };
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && isBlank(text[begin]))
@@ -42,6 +43,16 @@ QByteArray trimmedControls(const QByteArray& text)
     while (end > begin && isBlank(text[end - 1]))
         --end;
     return text.mid(begin, end - begin);
+}
+
+QString withoutLastCharacters(QString text, int count)
+{
+    for (int i = 0; i < count && !text.isEmpty(); ++i) {
+        const qsizetype size = text.size();
+        const bool pair = size >= 2 && text[size - 1].isLowSurrogate() && text[size - 2].isHighSurrogate();
+        text.chop(pair ? 2 : 1);
+    }
+    return text;
 }
 
 // The device's code id, read as hexadecimal digits into a signed 32-bit number.
@@ -61,9 +72,15 @@ bool safeInSettings(const QString& text)
                         [](QChar c) { return c == QLatin1Char('\r') || c == QLatin1Char('\n') || c.isNull(); });
 }
 
-QByteArray firmwareBytes(const QString& firmwareText, const Target& target)
+// Text the device reported must not bring a control character (a line break, a NUL) into the file.
+bool safeDeviceText(const QString& text)
 {
-    return (firmwareText == QLatin1String("0.000") ? target.FirmwareVersion : firmwareText).toLocal8Bit();
+    return std::none_of(text.begin(), text.end(), [](QChar c) { return c.category() == QChar::Other_Control; });
+}
+
+QString firmwareText(const QString& versionText, const Target& target)
+{
+    return versionText == QLatin1String("0.000") ? target.FirmwareVersion : versionText;
 }
 
 // Deletes the old settings file and binary, then writes the new settings; false (nothing written)
@@ -169,7 +186,7 @@ const ToolBuild cLogicBuild{
 bool build(const ToolBuild& tool, RunHost& host, const UploadJob& job, bool checked, const QString& source,
            const Target& target, float firmwareVersion)
 {
-    if (!checked || source.isEmpty() || !QFileInfo::exists(source))
+    if (!checked || source.isEmpty() || !QFileInfo(source).isFile())
         return false;
     const QString folder = host.RunWorkFolder();
     const QString versionText = QString::number(static_cast<double>(firmwareVersion), 'f', 3);
@@ -181,7 +198,9 @@ bool build(const ToolBuild& tool, RunHost& host, const UploadJob& job, bool chec
     QByteArray command;
     tool.locate(host.RunInstallation(), command);
     bool ok = tool.run(host, job, command, folder + tool.settingsFileName);
-    if (!QFileInfo::exists(folder + tool.outputFileName))
+    // A binary of no bytes was not built.
+    const QFileInfo output(folder + tool.outputFileName);
+    if (!output.isFile() || output.size() == 0)
         ok = false;
     host.AddLog(ok ? tool.builtText : tool.failedText);
     return ok;
@@ -194,10 +213,12 @@ bool LocateTool(const QString& openCommand, QByteArray& path)
     // Nothing registered: the command found before stays, and is not cut a second time.
     if (openCommand.isEmpty())
         return false;
-    path = openCommand.toLocal8Bit();
-    if (path.size() < 7)
+    // Characters are counted, never bytes or UTF-16 halves, so that none is cut in two.
+    if (openCommand.toUcs4().size() < 7) {
+        path = openCommand.toLocal8Bit();
         return false;
-    path = trimmedControls(path.left(path.size() - 5));
+    }
+    path = trimmedControls(withoutLastCharacters(openCommand, 5)).toLocal8Bit();
     return true;
 }
 
@@ -211,33 +232,36 @@ bool LocateCLogicIDE(const Installation& installation, QByteArray& path)
     return LocateTool(installation.openCommand(QStringLiteral("CLOGIC.File")), path);
 }
 
-bool WriteTabulonSettings(const QString& folder, const QString& firmwareText, const Target& target,
+bool WriteTabulonSettings(const QString& folder, const QString& versionText, const Target& target,
                           const QString& databaseFile)
 {
     const std::optional<std::int32_t> model = modelNumber(target);
-    if (!model || !safeInSettings(folder) || !safeInSettings(databaseFile))
+    const QString firmware = firmwareText(versionText, target);
+    if (!model || !safeInSettings(folder) || !safeInSettings(databaseFile) || !safeDeviceText(firmware) ||
+        !safeDeviceText(target.ModelName))
         return false;
     QByteArray name = target.ModelName.toLocal8Bit();
     name.replace("-", "");
     return writeSettingsFile(folder, TabulonSettingsFileName, ProtocolMapFileName,
-                             lines({"[Tabulon]", "Firmware=" + firmwareBytes(firmwareText, target),
+                             lines({"[Tabulon]", "Firmware=" + firmware.toLocal8Bit(),
                                     "DeviceModelID=" + QByteArray::number(*model), "DeviceModelName=" + name,
                                     "InputFile=" + QFile::encodeName(databaseFile),
                                     "OutputFile=" + QFile::encodeName(folder + ProtocolMapFileName),
                                     "MaxFileSize=256", "IncludeManual=1", "IncludeCustomNames=0", "ForceCheck=1"}));
 }
 
-bool WriteCLogicSettings(const QString& folder, const QString& firmwareText, const Target& target,
+bool WriteCLogicSettings(const QString& folder, const QString& versionText, const Target& target,
                          const QString& logicFile)
 {
     const std::optional<std::int32_t> model = modelNumber(target);
-    if (!model || !safeInSettings(folder) || !safeInSettings(logicFile))
+    const QString firmware = firmwareText(versionText, target);
+    if (!model || !safeInSettings(folder) || !safeInSettings(logicFile) || !safeDeviceText(firmware))
         return false;
     return writeSettingsFile(folder, CLogicSettingsFileName, LogicControllerFileName,
                              lines({"[CLOGIC]", "Action = BUILD", "InputFile = " + QFile::encodeName(logicFile),
                                     "OutputFile = " + QFile::encodeName(folder + LogicControllerFileName),
                                     "DeviceModel = " + QByteArray::number(*model),
-                                    "Firmware = " + firmwareBytes(firmwareText, target),
+                                    "Firmware = " + firmware.toLocal8Bit(),
                                     "IgnoreInputTargetChecks = True"}));
 }
 

@@ -19,9 +19,11 @@ bool LocateTabulon(const Installation& installation, QByteArray& path);
 bool LocateCLogicIDE(const Installation& installation, QByteArray& path);
 
 // The settings files the tools read; false when the file cannot be created (nothing written then).
-bool WriteTabulonSettings(const QString& folder, const QString& firmwareText, const Target& target,
+// A version text of "0.000" stands for the firmware the device reported. Text from the device that
+// holds a control character is refused.
+bool WriteTabulonSettings(const QString& folder, const QString& versionText, const Target& target,
                           const QString& databaseFile);
-bool WriteCLogicSettings(const QString& folder, const QString& firmwareText, const Target& target,
+bool WriteCLogicSettings(const QString& folder, const QString& versionText, const Target& target,
                          const QString& logicFile);
 
 QString CLogicIDEResultText(int exitCode);

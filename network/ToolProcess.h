@@ -12,11 +12,13 @@ struct ToolExit {
     int code = 1;
 };
 
-// Starts `command` (a program and any fixed arguments) with `settingsPath` as one more argument, with
-// no terminal and its input and output discarded, and waits for it while the host's events are served.
-// A cancel ends the tool. In console mode each wake-up writes "." and the end a line end; otherwise
-// every ten wake-ups move the bar one percent.
+// Starts `command` (a program and any fixed arguments) with `settingsPath` as one more argument, in a
+// process group of its own, with no input and its output and errors discarded, and waits for it while
+// the host's events are served. A cancel ends the tool and everything it started: terminated, and
+// killed when it has not ended two seconds later. In console mode each wake-up writes "." and the end
+// a line end; otherwise every ten wake-ups move the bar one percent.
 ToolExit RunToolHidden(RunHost& host, bool consoleMode, const QByteArray& command, const QString& settingsPath);
 
-// Starts the tool the same way but logs each line of its output as it arrives; no cancel, no bar.
+// Starts and waits for the tool the same way, but logs each line of its output as it arrives; the bar
+// does not move.
 ToolExit RunToolVerbose(RunHost& host, const QByteArray& command, const QString& settingsPath);

@@ -2,13 +2,14 @@
 
 #include "network/ImageChecks.h"
 #include "network/RunHost.h"
+#include "network/SavedCopy.h"
+#include "platform/files/DurableFile.h"
 #include "platform/ini/IniFile.h"
 #include "platform/sleeper/Sleeper.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -18,10 +19,11 @@ void UploadRun::complete()
     restoreAfterInstall = RestoreConfigAfterInstall;
 
     if (job.noEraseWait || job.eraseOnly) {
+        // A pending restore never happens: the device restarts with default settings and its
+        // configuration waits beside the firmware.
         saveIfUndelivered();
-        // The device restarts with default settings: its configuration waits beside the firmware.
-        if (!job.eraseOnly && RunOk && plan.Kind == ikFirmware && restoreAfterInstall)
-            host.AddErrorFlag(efFlashing);
+        if (verificationFailed)
+            host.PlayResultSound(false);
         return;
     }
     if (!RunOk) {
@@ -39,6 +41,8 @@ void UploadRun::complete()
     if (RunOk && plan.Kind == ikFirmware && restoreAfterInstall)
         restoreFailed = cancelled() || !restoreConfiguration();
     saveIfUndelivered();
+    if (verificationFailed && !cancelled())
+        host.SetResultsCaption(rcDoneVerifyFailed);
     host.ShowCompletionSteps();
     host.PlayResultSound(!verificationFailed && !restoreFailed);
 }
@@ -104,12 +108,12 @@ bool UploadRun::restoreConfiguration()
     const QString restoreCopy = workFile(ConfigUploadName + QStringLiteral("_Tmp.crf"));
     // The nested run clears the work folder's configuration files; this copy outlives it.
     QString error;
-    if (!replaceFile(configUploadCopy(), restoreCopy, &error)) {
+    if (!CopyFileDurably(configUploadCopy(), restoreCopy, &error, fileWriter)) {
         host.AddLog(QStringLiteral("Error: Due to: ") + error);
         host.AddErrorFlag(efFlashing);
         return false;
     }
-    keptCopyMade = replaceFile(configUploadCopy(), keptConfigCopy());
+    keptCopyMade = CopyFileDurably(configUploadCopy(), keptConfigCopy(), &error, fileWriter);
     UploadJob restoreJob = job;
     restoreJob.file = restoreCopy;
     restoreJob.resetWaitCount = plan.TriggerCount + 1;
@@ -138,15 +142,14 @@ void UploadRun::saveBesideFirmware(const QString& source, const QString& baseNam
     host.AddLog(QStringLiteral("*** VERIFICATION WARNING: Unabled to upload old configuration"));
     host.AddLog(QString());
     configurationSaved = true;
+    failVerification();
     if (!QFileInfo::exists(source)) {
         host.AddLog(QStringLiteral("Error: Old configuration file is unavailable"));
         return;
     }
     QString error;
-    const QString savedPath = createFreeFile(stem, &error);
-    if (savedPath.isEmpty() || !replaceFile(source, savedPath, &error)) {
-        if (!savedPath.isEmpty())
-            QFile::remove(savedPath);
+    const QString savedPath = SaveCopyUnderFreeName(source, stem, &error, fileWriter);
+    if (savedPath.isEmpty()) {
         host.AddLog(QStringLiteral("Error: Due to: ") + error);
         return;
     }
@@ -155,34 +158,8 @@ void UploadRun::saveBesideFirmware(const QString& source, const QString& baseNam
     configurationSavedOk = true;
 }
 
-QString UploadRun::createFreeFile(const QString& stem, QString* error)
+void UploadRun::failVerification()
 {
-    for (int number = 1;; ++number) {
-        const QString path = stem + (number == 1 ? QString() : QLatin1Char('_') + QString::number(number)) +
-                             QStringLiteral(".crf");
-        QFile file(path);
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-            return path;
-        if (!QFileInfo::exists(path)) {
-            *error = file.errorString();
-            return {};
-        }
-    }
-}
-
-bool UploadRun::replaceFile(const QString& source, const QString& target, QString* error)
-{
-    QFile input(source);
-    QSaveFile output(target);
-    if (!input.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = input.errorString();
-        return false;
-    }
-    if (!output.open(QIODevice::WriteOnly) || output.write(input.readAll()) < 0 || !output.commit()) {
-        if (error)
-            *error = output.errorString();
-        return false;
-    }
-    return true;
+    host.AddErrorFlag(efVerification);
+    verificationFailed = true;
 }

@@ -43,6 +43,8 @@ struct UploadJob {
     int runFileConnectTimeoutMs = 5000;
     // A device writing its flash answers the file's bytes late.
     int runFileReplyTimeoutMs = 30000;
+    // The file's send fails once the device took no byte for this long.
+    int runFileSendStallTimeoutMs = 30000;
 
     // ---- Details the results log shows ----
     bool showExtraDetails = false;

@@ -36,9 +36,10 @@ private:
 
 } // namespace
 
-UploadRun::UploadRun(RunHost& runHost, UploadJob runJob)
+UploadRun::UploadRun(RunHost& runHost, UploadJob runJob, const FileWriter& writer)
     : host(runHost),
       job(std::move(runJob)),
+      fileWriter(writer),
       progress(runHost, job),
       registers(runHost.RunInstallation().folder())
 {
@@ -133,10 +134,10 @@ void UploadRun::cleanUp()
     // A configuration that may not be on the device and was not saved may be the only copy of the
     // device's settings: it stays.
     const bool keepUnsaved = configurationUndelivered() && !configurationSavedOk;
-    if (keepUnsaved)
-        host.AddLog((originalUnconverted ? QStringLiteral("Warning: The original configuration is kept at: ")
-                                         : QStringLiteral("Warning: The converted configuration is kept at: ")) +
-                    undeliveredCopy());
+    if (keepUnsaved) {
+        host.AddLog(QStringLiteral("Warning: The configuration is kept at: ") + undeliveredCopy());
+        failVerification();
+    }
     if (host.Settings().ReadInteger(QStringLiteral("Debug"), QStringLiteral("PreserveConfigFiles"), 0) == 0) {
         if (!(keepUnsaved && originalUnconverted))
             QFile::remove(configCurrentCopy());

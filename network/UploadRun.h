@@ -5,6 +5,7 @@
 #include "network/Target.h"
 #include "network/UploadJob.h"
 #include "network/UploadPlan.h"
+#include "platform/files/FileWriter.h"
 #include "platform/ftp/FtpClient.h"
 #include "platform/registers/ConfigRegisters.h"
 
@@ -19,7 +20,8 @@ class RunHost;
 // that runs on every way out.
 class UploadRun {
 public:
-    UploadRun(RunHost& host, UploadJob job);
+    // The configuration copies the run saves are written through `fileWriter`.
+    UploadRun(RunHost& host, UploadJob job, const FileWriter& fileWriter = SystemFileWriter());
     UploadRun(const UploadRun&) = delete;
     UploadRun& operator=(const UploadRun&) = delete;
 
@@ -74,11 +76,8 @@ private:
     // Saves a configuration beside the firmware file under `baseName` and the firmware's version
     // code, never over another file, and tells the user where it is.
     void saveBesideFirmware(const QString& source, const QString& baseName);
-    // Copies a file over another in one step: the target is either the old or the new file.
-    static bool replaceFile(const QString& source, const QString& target, QString* error = nullptr);
-    // Creates the first free one of "<stem>.crf", "<stem>_2.crf", "<stem>_3.crf"... empty, so that
-    // no other run takes it; empty (and `error` set) when none can be created.
-    static QString createFreeFile(const QString& stem, QString* error);
+    // The device's configuration was not carried over: the run ends as a failed verification.
+    void failVerification();
     void cleanUp();
 
     // ---- Shared ----
@@ -100,6 +99,7 @@ private:
 
     RunHost& host;
     UploadJob job;
+    const FileWriter& fileWriter;
     FtpClient client;
     MyFtpProgress progress;
     ConfigRegisters registers;

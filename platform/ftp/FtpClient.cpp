@@ -1,10 +1,10 @@
 #include "platform/ftp/FtpClient.h"
 
+#include "platform/files/DurableFile.h"
 #include "platform/ftp/FtpProgress.h"
 #include "platform/ftp/SocketWait.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QStringEncoder>
 #include <QStringList>
 #include <QUrl>
@@ -582,20 +582,21 @@ bool FtpClient::GetFile(const QString& remoteName, const QString& localPath)
 {
     if (!checkRemoteName(remoteName) || !requireSession())
         return false;
-    QSaveFile file(localPath);  // the local path changes only when the whole file arrived
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("Unable to write %1: %2").arg(localPath, file.errorString()));
+    DurableFile file(localPath);  // the local path changes only when the whole file arrived
+    if (!file.Open())
+        return fail(file.ErrorString());
     TransferState state;
-    state.sink = [&file](const char* data, qint64 size) { return file.write(data, size) == size; };
+    state.sink = [&file](const char* data, qint64 size) { return file.Write(data, size); };
     state.reportProgress = progress != nullptr;
     Request request;
     request.url = folderUrl(folder) + QUrl::toPercentEncoding(remoteName);
     if (!finish(perform(request, &state))) {
-        file.cancelWriting();
-        return false;
+        file.Cancel();
+        // The local disk's refusal says more than the library's "failed writing received data".
+        return file.ErrorString().isEmpty() ? false : fail(file.ErrorString());
     }
-    if (!file.commit())
-        return fail(QStringLiteral("Unable to write %1: %2").arg(localPath, file.errorString()));
+    if (!file.Commit())
+        return fail(file.ErrorString());
     if (state.reportProgress)
         progress->DownloadFinished();
     return true;

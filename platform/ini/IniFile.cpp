@@ -1,9 +1,9 @@
 #include "platform/ini/IniFile.h"
 
+#include "platform/files/DurableFile.h"
 #include "platform/ini/ExclusiveFileLock.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <utility>
 
@@ -92,14 +92,9 @@ bool IniFile::WriteBool(const QString& section, const QString& key, bool value)
 
 bool IniFile::saveLocked(const QByteArray& content)
 {
-    QSaveFile file(filePath);
-    if (!file.open(QIODevice::WriteOnly)) {
-        writeError = file.errorString();
-        return false;
-    }
-    file.write(content);
-    if (!file.commit()) {
-        writeError = file.errorString();
+    DurableFile file(filePath);
+    if (!file.Open() || !file.Write(content) || !file.Commit()) {
+        writeError = file.ErrorString();
         return false;
     }
     writeError.clear();

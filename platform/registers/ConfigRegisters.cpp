@@ -1,11 +1,11 @@
 #include "platform/registers/ConfigRegisters.h"
 
+#include "platform/files/DurableFile.h"
 #include "platform/registers/VersionText.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <climits>
@@ -162,8 +162,8 @@ QString ConfigRegisters::convert(const char* inputPath, const char* outputPath, 
     content.replace(VersionOffset, VersionSize, versionField);
 
     const QString outputName = QFile::decodeName(outputPath);
-    QSaveFile output(outputName);
-    if (!output.open(QIODevice::WriteOnly) || output.write(content) != content.size() || !output.commit())
-        return QStringLiteral("Unable to write configuration ") + outputName + QStringLiteral(": ") + output.errorString();
+    DurableFile output(outputName);
+    if (!output.Open() || !output.Write(content) || !output.Commit())
+        return QStringLiteral("Unable to write configuration ") + outputName + QStringLiteral(": ") + output.ErrorString();
     return {};
 }

@@ -107,6 +107,7 @@ TEST_F(CommandLineTest, AStartWithoutAJobAndWithoutADisplayEndsWithTheLogOnTheCo
         QByteArray output;
     };
     const Case cases[] = {
+        {{}, "Error: No flash file included\n"},  // no arguments at all: the same line, no platform abort
         {{"-m:6600", "-p:x"}, "Error: No flash file included\n"},
         {{"-F:fw.bin"}, "Error: No flash file included\n"},  // a mistyped file switch
         {{"-m:6700", "-d:map.tbq"}, "Error: Tabulon is not installed\nError: No flash file included\n"},

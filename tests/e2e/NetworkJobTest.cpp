@@ -5,10 +5,15 @@
 #include "support/QuillmarkProcess.h"
 #include "support/TestInstallation.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QRegularExpression>
 
+#include <csignal>
+#include <cstring>
 #include <limits>
+
+#include <signal.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -63,6 +68,19 @@ protected:
     }
 
     QStringList stored() const { return device->FilePaths("stor"); }
+
+    // The road where the device's configuration (1.900) goes back after the firmware (2.152) runs,
+    // with a reset wait of a minute, long enough to interrupt.
+    void prepareRestoreAfterInstall(int resetTimeout = 60)
+    {
+        installation.writeFile("Quillmark.ini", "[Default]\nC6x00ResetTimeout=" + QByteArray::number(resetTimeout) + "\n");
+        installation.writeFile("Registers/C6x00_FR1900.so", "map");
+        startDevice({{"config_version", "1.900"}});
+    }
+    QStringList workFolderEntries() const
+    {
+        return QDir(WorkFolderRootOf(installation)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
 
     TestInstallation installation;
     std::unique_ptr<DeviceSimulator> device;
@@ -126,11 +144,11 @@ TEST_F(NetworkJobTest, ANoWaitJobWithARestorePendingIsNoSuccess)
     installation.writeFile("Registers/C6x00_FR1900.so", "map");
     startDevice({{"config_version", "1.900"}});
     const ProcessResult result = RunQuillmark(installation, deviceArguments() << "-n" << "-f:" + image);
-    EXPECT_EQ(result.exitCode, efFlashing) << result.standardOutput.constData();
+    EXPECT_EQ(result.exitCode, efVerification) << result.standardOutput.constData();
     EXPECT_THAT(lines(result.standardOutput),
                 IsSupersetOf({QString("*** VERIFICATION WARNING: Unabled to upload old configuration"),
                               installation.path("fw/C6600_Config_Upload_2152.crf"),
-                              QString("*** Flash failed. Error: Flashing Error")}));
+                              QString("*** Flash failed. Error: Verification Error")}));
 }
 
 TEST_F(NetworkJobTest, ADeviceThatDoesNotComeBackFailsTheVerification)
@@ -213,6 +231,155 @@ TEST_F(NetworkJobTest, AWrongPasswordEndsTheJobWithoutUploading)
                               QString("*** Flash failed. Error: Flashing Error")}));
     EXPECT_TRUE(stored().isEmpty());
     EXPECT_FALSE(result.standardOutput.contains("wrong_pw"));
+}
+
+// A configuration the device took but never listed as valid, or whose trigger it refused, may not
+// be on it: the job saves it beside the firmware and fails.
+TEST_F(NetworkJobTest, AConfigurationThatMayNotHaveReachedTheDeviceIsSavedAndFailsTheJob)
+{
+    struct Case {
+        const char* name;
+        QJsonObject device;
+    };
+    const Case cases[] = {
+        {"never listed as valid", {{"expected_sizes", QJsonObject{{"C6600_Config_Upload.crf", 1}}}}},
+        {"its trigger refused",
+         {{"faults", QJsonArray{SimulatorFault("abort_transfer", {{"name", "ExecuteBootLoad.CFG"}})}}}},
+    };
+    installation.writeFile("Registers/C6x00_FR2100.so", "map");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QJsonObject more = c.device;
+        more.insert("config_version", "2.100");
+        startDevice(more);
+        const QString saved = installation.path("fw/C6600_Config_Upload_2152.crf");
+        QFile::remove(saved);
+        const ProcessResult result = RunQuillmark(installation, deviceArguments() << "-f:" + image);
+        ASSERT_TRUE(result.finished);
+        EXPECT_GE(result.exitCode, 1);
+        EXPECT_EQ(result.exitCode & efVerification, efVerification) << result.standardOutput.constData();
+        EXPECT_THAT(lines(result.standardOutput),
+                    IsSupersetOf({QString("*** VERIFICATION WARNING: Unabled to upload old configuration"), saved}));
+        EXPECT_THAT(lines(result.standardOutput), Not(Contains(QString("*** Successful flash ***"))));
+        EXPECT_EQ(installation.readFile("fw/C6600_Config_Upload_2152.crf").mid(29, 5), QByteArray("2.152"));
+    }
+}
+
+// SIGINT, SIGTERM and SIGHUP act as "&Cancel": the job stops its reset wait, sends nothing more to
+// the device, saves the configuration it could not restore, prints its end and writes its log file.
+TEST_F(NetworkJobTest, ASignalDuringTheResetWaitCancelsTheJobAndSavesTheConfiguration)
+{
+    const QString saved = installation.path("fw/C6600_Config_Upload_2152.crf");
+    const QString summary = "*** Flash failed. Error: Verification Error and Flashing Error";
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signalNumber));
+        prepareRestoreAfterInstall();
+        QFile::remove(saved);
+        QFile::remove(installation.path("job.log"));
+        QuillmarkProcess job(installation, deviceArguments() << "-f:" + image << "-o:job.log");
+        ASSERT_TRUE(job.WaitForOutput("Waiting to verify version.", 30000));
+        ASSERT_EQ(::kill(static_cast<pid_t>(job.Pid()), signalNumber), 0);
+        // Far less than the minute that the wait would last.
+        const ProcessResult result = job.Finish(20000);
+        ASSERT_TRUE(result.finished) << result.standardOutput.constData();
+        EXPECT_EQ(result.exitCode, efFlashing | efVerification);
+        const QStringList printed = lines(result.standardOutput);
+        EXPECT_THAT(printed, IsSupersetOf({QString("*** Process Cancelled"),
+                                           QString("\tFirmware may not be properly loaded and device may not run"),
+                                           QString("*** VERIFICATION WARNING: Unabled to upload old configuration"),
+                                           saved}));
+        EXPECT_THAT(printed, Not(Contains(QString("Upload Old Configuration"))));
+        EXPECT_EQ(printed.last(), summary);
+        EXPECT_TRUE(installation.readFile("job.log").endsWith("\r\n" + summary.toUtf8() + "\r\n"));
+        EXPECT_EQ(installation.readFile("fw/C6600_Config_Upload_2152.crf").mid(29, 5), QByteArray("2.152"));
+        EXPECT_THAT(stored(), Not(Contains("/config/C6600_Config_Upload.crf")));
+        EXPECT_TRUE(workFolderEntries().isEmpty()) << workFolderEntries().join(' ').toStdString();
+    }
+}
+
+TEST_F(NetworkJobTest, ASecondSignalEndsTheJobAtOnce)
+{
+    prepareRestoreAfterInstall();
+    QuillmarkProcess job(installation, deviceArguments() << "-f:" + image);
+    ASSERT_TRUE(job.WaitForOutput("Waiting to verify version.", 30000));
+    ASSERT_EQ(::kill(static_cast<pid_t>(job.Pid()), SIGINT), 0);
+    ASSERT_TRUE(job.WaitForOutput("*** Process Cancelled", 10000));
+    ASSERT_EQ(::kill(static_cast<pid_t>(job.Pid()), SIGINT), 0);
+    const ProcessResult result = job.Finish(10000);
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.exitCode, 128 + SIGINT);
+    EXPECT_FALSE(result.standardOutput.contains("*** Flash failed")) << result.standardOutput.constData();
+}
+
+// A job killed outright keeps its copies of the device's configuration in its work folder, which
+// a reboot keeps; the next start names them and leaves them there.
+TEST_F(NetworkJobTest, TheCopiesOfAKilledJobAreNamedByTheNextStart)
+{
+    prepareRestoreAfterInstall();
+    {
+        QuillmarkProcess job(installation, deviceArguments() << "-f:" + image);
+        ASSERT_TRUE(job.WaitForOutput("Waiting to verify version.", 30000));
+        ASSERT_EQ(::kill(static_cast<pid_t>(job.Pid()), SIGKILL), 0);
+        EXPECT_TRUE(job.Finish(10000).finished);
+    }
+    const QStringList folders = QDir(WorkFolderRootOf(installation)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(folders.size(), 1);
+    const QString folder = WorkFolderRootOf(installation) + folders.first() + "/";
+    const QStringList copies = {folder + "C6600_Config_Current.crf", folder + "C6600_Config_Upload.crf"};
+    ASSERT_TRUE(device->WaitForEvents("up", 1, 10000)) << "the device restarts with the firmware it was sent";
+
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        const ProcessResult next = RunQuillmark(installation, deviceArguments() << "-v:" + image);
+        EXPECT_EQ(next.exitCode, 0) << next.standardOutput.constData();
+        EXPECT_THAT(lines(next.standardOutput),
+                    IsSupersetOf({"Warning: A previous run ended early; a configuration copy is kept at: " + copies[0],
+                                  "Warning: A previous run ended early; a configuration copy is kept at: " + copies[1]}));
+        EXPECT_EQ(fixtures::readFile(copies[0]).mid(29, 5), QByteArray("1.900"));
+        EXPECT_EQ(fixtures::readFile(copies[1]).mid(29, 5), QByteArray("2.152"));
+    }
+}
+
+// The firmware folder lies on a small file system that is full, mounted in a mount namespace of
+// the job's own (where the machine allows one): no copy is named there, the configuration stays in
+// the work folder, and the job fails.
+TEST_F(NetworkJobTest, AFullFirmwareFolderNamesNoCopyAndKeepsTheConfiguration)
+{
+    const QString full = installation.path("full");
+    ASSERT_TRUE(QDir().mkpath(full));
+    QProcess probe;
+    probe.start("unshare", {"-rm", "sh", "-c", "mount -t tmpfs -o size=64k tmpfs \"$1\"", "sh", full});
+    if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        GTEST_SKIP() << "no mount namespace of its own here: " << probe.readAllStandardError().constData();
+
+    installation.writeFile("Registers/C6x00_FR1900.so", "map");
+    startDevice({{"config_version", "1.900"}});
+    // Mounts the small file system, puts the firmware on it and fills it up, runs the job, then
+    // lists what the firmware folder holds (the mount goes with the namespace).
+    const QString script = "dir=$1; image=$2; shift 2; "
+                           "mount -t tmpfs -o size=256k tmpfs \"$dir\" && cp \"$image\" \"$dir\"/ || exit 99; "
+                           "dd if=/dev/zero of=\"$dir\"/filler bs=4k 2>/dev/null; "
+                           "\"$@\"; status=$?; ls -A \"$dir\" >&2; exit $status";
+    QuillmarkProcess job(installation, deviceArguments() << "-n" << "-f:" + full + "/C6600_2152.BIN", {}, {},
+                         {"unshare", "-rm", "sh", "-c", script, "sh", full, image});
+    const ProcessResult result = job.Finish(60000);
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.exitCode, efVerification) << result.standardOutput.constData() << result.standardError.constData();
+    const QStringList printed = lines(result.standardOutput);
+    const QStringList workFolders = QDir(WorkFolderRootOf(installation)).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    ASSERT_EQ(workFolders.size(), 1) << "the work folder stays while it holds the configuration";
+    const QString kept = WorkFolderRootOf(installation) + workFolders.first() + "/C6600_Config_Upload.crf";
+    const qsizetype block = printed.indexOf("*** VERIFICATION WARNING: Unabled to upload old configuration");
+    ASSERT_GE(block, 0) << result.standardOutput.constData();
+    ASSERT_GT(printed.size(), block + 2);
+    EXPECT_TRUE(printed[block + 1].startsWith("Error: Due to: ")) << printed[block + 1].toStdString();
+    EXPECT_TRUE(printed[block + 1].endsWith("No space left on device")) << printed[block + 1].toStdString();
+    EXPECT_EQ(printed[block + 2], "Warning: The configuration is kept at: " + kept);
+    EXPECT_EQ(fixtures::readFile(kept).mid(29, 5), QByteArray("2.152"));
+    // What the firmware folder held at the end: the firmware and the filler, nothing else.
+    EXPECT_EQ(QString::fromUtf8(result.standardError).split('\n', Qt::SkipEmptyParts).filter(QRegularExpression("^[^ ]+$")),
+              (QStringList{"C6600_2152.BIN", "filler"}))
+        << result.standardError.constData();
 }
 
 } // namespace

@@ -34,13 +34,14 @@ protected:
         return RunQuillmark(installation, {"-m:J7", "-f:" + installation.path("update.RUN")});
     }
 
-    // The printed lines; the row of progress dots ends its own line and is left out.
+    // The printed lines; the row of progress dots after "Connection established" ends its own line and
+    // is left out (it has no dot when the bar goes from 0 straight to 100).
     static QStringList lines(const QByteArray& output)
     {
-        static const QRegularExpression dots(QStringLiteral("^\\.+$"));
+        static const QRegularExpression dots(QStringLiteral("^\\.*$"));
         QStringList result;
         for (const QString& line : QString::fromUtf8(output).split('\n'))
-            if (!dots.match(line).hasMatch())
+            if (result.value(result.size() - 1) != "Connection established" || !dots.match(line).hasMatch())
                 result.append(line);
         return result;
     }
@@ -59,6 +60,18 @@ TEST_F(RunFileJobTest, AnUploadedRunFileEndsTheJobWithZero)
     EXPECT_EQ(printed, (QStringList{"", "Attempting to connect to: 127.0.0.1", "", "Connection established",
                                     "Firmware successfully uploaded", "", "*** Successful flash ***", ""}))
         << result.standardOutput.constData();
+    EXPECT_TRUE(device->ReceivedFile() == fileBytes);
+}
+
+TEST_F(RunFileJobTest, ADeviceWhoseRepliesHaveNoLineEndsGetsItsFile)
+{
+    QJsonObject scenario;
+    for (const char* step : {"connect", "size", "file", "bootloader"})
+        scenario.insert(step, QJsonObject{{"terminator", ""}});
+    const ProcessResult result = runJob(scenario);
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.exitCode, 0) << result.standardOutput.constData();
+    EXPECT_TRUE(lines(result.standardOutput).contains("Firmware successfully uploaded")) << result.standardOutput.constData();
     EXPECT_TRUE(device->ReceivedFile() == fileBytes);
 }
 

@@ -9,11 +9,16 @@
 
 #include <QJsonArray>
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QThread>
 #include <QRegularExpression>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 namespace {
 
@@ -170,6 +175,89 @@ TEST_F(ToolJobTest, ASourceNamedAsTheFileIsBuiltForTheDevicesFirmwareAndUploaded
         EXPECT_EQ(names.contains(binary), c.exitCode == 0) << names.join(", ").toStdString();
         device.reset();
     }
+}
+
+// A tool that ends with 0 but leaves a binary of no bytes has built nothing: nothing is erased on the
+// device for it and nothing sent; a job that was the build itself fails with the tool's bit.
+TEST_F(ToolJobTest, AnEmptyBinaryIsNotBuilt)
+{
+    struct Case {
+        const char* name;
+        bool logicTool;
+        bool withUpload;  // the source goes along with a firmware upload; else it is the job's file
+        int exitCode;
+        QByteArray lines;
+    };
+    const Case cases[] = {
+        {"map with an upload", false, true, 0, "Error: Tabulon failed to upgrade Protocol Map file\n"},
+        {"logic with an upload", true, true, 0, "Error: Corvane Logic IDE failed to upgrade Corvane Logic file\n"},
+        {"map as the job", false, false, efTabulon,
+         "Error: Tabulon failed to upgrade Protocol Map file\nError: Unable to create Tabulon binary\n"},
+        {"logic as the job", true, false, efCLogicIDE,
+         "Error: Corvane Logic IDE failed to upgrade Corvane Logic file\nError: Unable to create Corvane Logic binary\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString source = c.logicTool ? logic : map;
+        installation.writeFile(c.logicTool ? "fw/prog.clogic" : "fw/map.tbq", "empty-output\n");
+        // The device runs the image's version, so that its configuration carries over and the upload
+        // alone decides the outcome.
+        startDevice();
+        QStringList arguments = deviceArguments();
+        if (c.withUpload)
+            arguments << (c.logicTool ? "-l:" : "-d:") + source << "-f:" + image;
+        else
+            arguments << "-f:" + source;
+        const ProcessResult result = RunQuillmark(installation, arguments);
+        ASSERT_TRUE(result.finished);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.standardOutput.constData();
+        EXPECT_TRUE(result.standardOutput.contains(c.lines)) << result.standardOutput.constData();
+        EXPECT_EQ(result.standardOutput.contains("*** Successful flash ***"), c.withUpload);
+        const QString area = c.logicTool ? "LogicController" : "ProtocolMap";
+        for (const QJsonObject& event : device->Events("erase")) {
+            EXPECT_NE(event["area"].toString(), area);
+        }
+        EXPECT_THAT(device->FilePaths("dele"), ::testing::Not(::testing::Contains("/bin/" + area + ".bin")));
+        EXPECT_THAT(device->FilePaths("stor"), ::testing::Not(::testing::Contains("/bin/" + area + ".bin")));
+        device.reset();
+        installation.writeFile(c.logicTool ? "fw/prog.clogic" : "fw/map.tbq", "");
+    }
+}
+
+// What a hidden tool writes to its standard error never reaches the console.
+TEST_F(ToolJobTest, AToolsErrorOutputStaysOffTheConsole)
+{
+    installation.writeFile("fw/map.tbq", "stderr=tool complaint\n");
+    startDevice(QStringLiteral("2.160"));
+    const ProcessResult result = RunQuillmark(installation, deviceArguments() << "-f:" + map);
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.exitCode, 0) << result.standardOutput.constData();
+    EXPECT_FALSE(result.standardOutput.contains("tool complaint"));
+    EXPECT_FALSE(result.standardError.contains("tool complaint")) << result.standardError.constData();
+}
+
+// A program that is killed while a tool builds takes the tool with it.
+TEST_F(ToolJobTest, AToolDoesNotOutliveTheProgram)
+{
+    installation.writeFile("fw/map.tbq", "sleep=60\n");
+    startDevice(QStringLiteral("2.160"));
+    InstallProgram(installation);
+    QProcess program;
+    program.setWorkingDirectory(installation.folder());
+    program.start(installation.path("quillmark"), deviceArguments() << "-f:" + map);
+    ASSERT_TRUE(program.waitForStarted());
+    QElapsedTimer clock;
+    clock.start();
+    while (ToolInvocations(map).isEmpty() && clock.elapsed() < 30000)
+        QThread::msleep(20);
+    ASSERT_EQ(ToolInvocations(map).size(), 1);
+    program.kill();
+    ASSERT_TRUE(program.waitForFinished(30000));
+    const qint64 tool = ToolInvocations(map).front().pid;
+    clock.restart();
+    while (!ProcessEnded(tool) && clock.elapsed() < 10000)
+        QThread::msleep(20);
+    EXPECT_TRUE(ProcessEnded(tool));
 }
 
 } // namespace

@@ -348,6 +348,38 @@ TEST_F(AdapterFlashTest, ACancelDuringAnUploadLineFailsThatPart)
     EXPECT_EQ(host.errorFlags, efFlashing);
 }
 
+TEST_F(AdapterFlashTest, EveryPressOfCancelCountsEvenAfterTheEraseOverwroteTheFirst)
+{
+    const QStringList pressedDuring = {"Erasing Old Firmware...", "\tUSB Debug Adapter SN = EC30000A1B2"};
+    host.onProcessEvents = [this, pressedDuring] {
+        if (pressedDuring.contains(host.log.last()))
+            host.cancelled = true;
+    };
+    run(writeSet(2));
+
+    EXPECT_THAT(adapter.calls(), ElementsAre("adapter_is_connected", "adapter_erase", "adapter_connect",
+                                             "adapter_serial_number", "adapter_disconnect"));
+    EXPECT_THAT(host.log.mid(1), ElementsAre("Erased Firmware", "Connecting to Corvane...",
+                                             "\tUSB Debug Adapter SN = EC30000A1B2", "Disconnecting from Corvane...",
+                                             "*** Unable to Flash Corvane"));
+    EXPECT_THAT(host.sounds, ElementsAre(false));
+    EXPECT_EQ(host.errorFlags, efFlashing);
+}
+
+TEST_F(AdapterFlashTest, LibraryTextsAreCutAtFourKilobytesBeforeTheyAreLogged)
+{
+    const QString serial(10000, QLatin1Char('s'));
+    const QString reason(10000, QLatin1Char('e'));
+    adapter.script({"adapter_serial_number.text " + serial, "adapter_error_text.text " + reason,
+                    "adapter_restart_target -2"});
+    run(writeSet(1));
+
+    EXPECT_TRUE(host.log.contains("\tUSB Debug Adapter SN = " + serial.left(4096))) << host.log.join('\n').left(300).toStdString();
+    const qsizetype failed = host.log.indexOf("Unable to Restart Corvane");
+    ASSERT_GE(failed, 0);
+    EXPECT_EQ(host.log.at(failed + 1), reason.left(4096));
+}
+
 TEST(AdapterLibraryMissingTest, AMissingFunctionFailsItsStepWithTheLoadersReason)
 {
     RecordingHost host;
@@ -375,7 +407,6 @@ TEST(AdapterLibraryMissingTest, AMissingFunctionFailsItsStepWithTheLoadersReason
 
 TEST(AdapterLibraryMissingTest, TheRunEndsAtTheEraseWithTheLoadersReason)
 {
-    RecordingHost host;
     QTemporaryDir files;
     const QString file = QDir(files.path()).filePath("C5500_1_1.HEX");
     QFile part(file);
@@ -385,6 +416,15 @@ TEST(AdapterLibraryMissingTest, TheRunEndsAtTheEraseWithTheLoadersReason)
     job.file = file;
     job.modelId = 0;
     job.deviceWord = Corvane;
+    {
+        // A library that an earlier run in this process loaded from its own folder stays loaded; a
+        // run without one must not be handed that copy.
+        RecordingHost earlier;
+        SimulatedAdapter adapter(earlier.installFolder.path());
+        FlashViaAdapter(earlier, job);
+        ASSERT_EQ(earlier.log.last(), "Successfully Flashed Corvane");
+    }
+    RecordingHost host;
     FlashViaAdapter(host, job);
 
     ASSERT_EQ(host.log.size(), 3);

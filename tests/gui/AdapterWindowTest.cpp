@@ -6,10 +6,13 @@
 #include "support/TestInstallation.h"
 #include "ui_FrmMain.h"
 
-#include <QTimer>
+#include <QDeadlineTimer>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -66,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(Entries, AdapterWindowTest,
                          [](const auto& info) { return std::string(info.param.name); });
 
 // The library's calls block the window; a press of "&Cancel" during a slow erase is seen at the log
-// line after it, and the run ends without connecting.
+// line after it, and the run ends without connecting. The press is made once the library journaled
+// the erase (it journals a call before it waits), so it falls inside the erase however slow the start.
 TEST(AdapterWindowCancelTest, APressDuringASlowEraseEndsTheRunBeforeTheConnect)
 {
     TestInstallation installation;
@@ -79,8 +83,15 @@ TEST(AdapterWindowCancelTest, APressDuringASlowEraseEndsTheRunBeforeTheConnect)
     form->ui->edFlashFile->setText(installation.path("fw/C5500_1_1.HEX"));
     form->show();
 
-    QTimer::singleShot(150, [&] { QTest::mouseClick(form->ui->btnCancel, Qt::LeftButton); });
+    std::thread presser([&] {
+        const QDeadlineTimer deadline(10000);
+        while (!adapter.calls().contains("adapter_erase") && !deadline.hasExpired())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        QPushButton* cancel = form->ui->btnCancel;
+        QMetaObject::invokeMethod(cancel, [cancel] { QTest::mouseClick(cancel, Qt::LeftButton); }, Qt::QueuedConnection);
+    });
     form->btnBeginClick(form->ui->btnBegin);
+    presser.join();
 
     EXPECT_EQ(form->ui->redStatus->toPlainText().split('\n'),
               (QStringList{"Erasing Old Firmware...", "Erased Firmware", "*** Process Cancelled",

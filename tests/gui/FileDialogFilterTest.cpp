@@ -1,14 +1,18 @@
 #include "app/ModelPresentationTable.h"
 #include "platform/prompts/FileFilter.h"
+#include "platform/prompts/UserPrompts.h"
 #include "support/QtPrinters.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -21,7 +25,7 @@ protected:
     {
         ASSERT_TRUE(folder.isValid());
         for (const char* name : {"C6600_2152.BIN", "c6600_2153.bin", "BootImage.bin", "site.PMAP", "C6700_2152.BIN",
-                                 "saved.cdf", "notes.txt"}) {
+                                 "saved.cdf", "notes.txt", "site.tbq", "PLANT.TBQ", "pump.CLogic", "pump.clogic.bak"}) {
             QFile file(folder.filePath(QString::fromLatin1(name)));
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         }
@@ -89,6 +93,73 @@ TEST_F(FileDialogFilterTest, TheFirstEntryAppliesBeforeTheUserChoosesOne)
     dialog.show();
     // All kinds of the 6700: none of the 6600's images.
     EXPECT_EQ(listedFiles(dialog, folder.path()), (QStringList{"BootImage.bin", "C6700_2152.BIN", "site.PMAP"}));
+}
+
+TEST_F(FileDialogFilterTest, TheSourceDialogsShowTheirFilterAsWrittenAndMatchRegardlessOfCase)
+{
+    struct Case {
+        const char* filter;
+        const char* description;
+        QStringList files;
+    };
+    const Case cases[] = {
+        {"Tabulon Database Files (*.tbq)|*.tbq", "Tabulon Database Files (*.tbq)", {"PLANT.TBQ", "site.tbq"}},
+        {"Corvane Logic Files (*.clogic)|*.clogic", "Corvane Logic Files (*.clogic)", {"pump.CLogic"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter);
+        QFileDialog dialog(nullptr, QString(), folder.path());
+        ApplyFileFilter(dialog, QString::fromLatin1(c.filter));
+        auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        ASSERT_NE(types, nullptr);
+        ASSERT_EQ(types->count(), 1);
+        EXPECT_EQ(types->itemText(0), QString::fromLatin1(c.description));
+        dialog.show();
+        EXPECT_EQ(listedFiles(dialog, folder.path()), c.files);
+    }
+}
+
+TEST_F(FileDialogFilterTest, ANameTypedWithoutExtensionGetsTheDialogsDefaultExtension)
+{
+    for (const char* name : {"newpump.clogic", "newpump.tbq"}) {
+        QFile file(folder.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    struct Case {
+        OpenFileRequest request;
+        QString chosen;
+    };
+    const Case cases[] = {
+        {{"Select Corvane Logic file to open", folder.path(), {}, "Corvane Logic Files (*.clogic)|*.clogic", "clogic"},
+         folder.filePath("newpump.clogic")},
+        {{"Select Database to open", folder.path(), {}, "Tabulon Database Files (*.tbq)|*.tbq", "tbq"},
+         folder.filePath("newpump.tbq")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request.title.toStdString());
+        QString title;
+        QTimer::singleShot(100, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            title = dialog->windowTitle();
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            QTest::keyClicks(name, QStringLiteral("newpump"));
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        // A dialog that refuses the name is closed, so that the test ends.
+        QObject guard;
+        QTimer::singleShot(5000, &guard, [] {
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isVisible())
+                    dialog->reject();
+            }
+        });
+        DesktopUserPrompts prompts;
+        const std::optional<QString> chosen = prompts.OpenFile(nullptr, c.request);
+        EXPECT_EQ(title, c.request.title);
+        EXPECT_EQ(chosen, std::optional<QString>(c.chosen));
+    }
 }
 
 } // namespace

@@ -3,8 +3,10 @@
 #include "platform/ftp/FtpClient.h"
 #include "platform/ftp/FtpProgress.h"
 #include "support/DeviceSimulator.h"
+#include "support/FullDisk.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QTemporaryDir>
@@ -306,6 +308,24 @@ TEST_F(FtpClientTest, StreamsFilesBothWaysWithProgress)
     ASSERT_TRUE(copied.seek(0));
     EXPECT_EQ(copied.size(), content.size()) << "a failed download leaves the local file alone";
     EXPECT_EQ(device->Events("login").size(), 1u);
+}
+
+// The process may not make files longer than a limit here, which fails its writes as a full disk does.
+TEST_F(FtpClientTest, ADownloadTheDiskCannotHoldNeverTakesTheLocalName)
+{
+    connectToDevice();
+    ASSERT_TRUE(client.ChangeRemoteDir(QStringLiteral("config")));
+    const QString copy = local.filePath(QStringLiteral("C6600_Config_Current.crf"));
+    bool fetched = true;
+    {
+        const FileSizeLimit limit(100);  // the device's configuration has 256 bytes
+        fetched = client.GetFile(QStringLiteral("C6600_Config_Current.crf"), copy);
+    }
+    EXPECT_FALSE(fetched);
+    EXPECT_THAT(client.LastErrorText().toStdString(), HasSubstr("File too large"));
+    EXPECT_TRUE(QDir(local.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    ASSERT_TRUE(client.GetFile(QStringLiteral("C6600_Config_Current.crf"), copy)) << client.LastErrorText().toStdString();
+    EXPECT_EQ(QFile(copy).size(), 256);
 }
 
 TEST_F(FtpClientTest, ReportsTheEndOfAnEmptyUpload)

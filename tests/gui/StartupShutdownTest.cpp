@@ -1,12 +1,15 @@
 #include "app/ComboValues.h"
 #include "platform/crypto/PasswordCipher.h"
+#include "support/HeaderFixtures.h"
 #include "support/RecordingForm.h"
+#include "support/StateFolder.h"
 #include "support/TestInstallation.h"
 #include "ui_FrmMain.h"
 
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -415,6 +418,7 @@ TEST(ShutdownTest, AFailedSaveInAJobIsPrinted)
 
 TEST(WorkFolderTest, RemovedWhenEmptyKeptWhenNot)
 {
+    const ScopedStateFolder state;
     TestInstallation installation;
     QString emptyFolder;
     QString fullFolder;
@@ -422,12 +426,17 @@ TEST(WorkFolderTest, RemovedWhenEmptyKeptWhenNot)
         auto form = StartForm(installation);
         form->CreateWorkFolder();
         emptyFolder = form->WorkFolder;
+        // In the user's state folder, which a reboot keeps; every folder made for it is the owner's only.
+        EXPECT_EQ(TMainForm::GetTempFolder(), state.path() + "/Quillmark/work/");
         EXPECT_TRUE(emptyFolder.startsWith(TMainForm::GetTempFolder() + "{"));
         EXPECT_TRUE(emptyFolder.endsWith("}/"));
         EXPECT_TRUE(QDir(emptyFolder).exists());
-        EXPECT_EQ(QFile::permissions(emptyFolder) & 0x0077, 0);  // owner only
+        for (const QString& folder : {state.path() + "/Quillmark", state.path() + "/Quillmark/work", emptyFolder})
+            EXPECT_EQ(QFile::permissions(folder) & 0x0077, 0) << folder.toStdString();
     }
     EXPECT_FALSE(QDir(emptyFolder).exists());
+    EXPECT_EQ(QDir(TMainForm::GetTempFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{})
+        << "nothing is left of it, its lock neither";
     {
         auto form = StartForm(installation);
         form->CreateWorkFolder();
@@ -438,6 +447,69 @@ TEST(WorkFolderTest, RemovedWhenEmptyKeptWhenNot)
     EXPECT_TRUE(QFile::exists(fullFolder + "left.crf"));
     QDir(fullFolder).removeRecursively();
     EXPECT_TRUE(QDir(TMainForm::GetTempFolder()).exists());
+}
+
+// The work folders of ended processes: copies of a configuration are named at every start and
+// never deleted; what holds nothing goes. A folder whose process still runs is left alone: here a
+// second window, whose work folder lock is held as another process's would be.
+TEST(WorkFolderTest, AStartNamesTheCopiesOfEndedRunsAndRemovesWhatHoldsNothing)
+{
+    const ScopedStateFolder state;
+    TestInstallation installation;
+    installation.installDocuments();
+    const QString root = TMainForm::GetTempFolder();
+    struct Leftover {
+        QString name;
+        QMap<QString, QByteArray> files;
+        bool lockLeft;  // a process killed at once leaves its (released) lock beside the folder
+    };
+    const QString withCopies = "{0b6d0fa4-6d1a-4c61-9c0e-2f3c1c0d9a01}";
+    const QString triggersOnly = "{0b6d0fa4-6d1a-4c61-9c0e-2f3c1c0d9a02}";
+    const QString empty = "{0b6d0fa4-6d1a-4c61-9c0e-2f3c1c0d9a03}";
+    const QString otherData = "{0b6d0fa4-6d1a-4c61-9c0e-2f3c1c0d9a04}";
+    const Leftover leftovers[] = {
+        {withCopies,
+         {{"C6600_Config_Current.crf", "current"}, {"C6600_Config_Upload.crf", "upload"}, {"ExecuteBootLoad.M4", ""},
+          {"SoftReset.exe", ""}},
+         true},
+        {triggersOnly, {{"ExecuteBootLoad.M4", ""}, {"SoftReset.exe", ""}}, true},
+        {empty, {}, false},
+        {otherData, {{"SysInfo.txt", "Model Name: C6600-G1"}}, false},
+        {"saved", {{"mine.crf", "kept by hand"}}, false},  // not a work folder
+    };
+    for (const Leftover& leftover : leftovers) {
+        ASSERT_TRUE(QDir(root).mkpath(leftover.name));
+        for (auto file = leftover.files.begin(); file != leftover.files.end(); ++file)
+            ASSERT_TRUE(fixtures::writeFile(root + leftover.name + "/" + file.key(), file.value()));
+        if (leftover.lockLeft) {
+            ASSERT_TRUE(fixtures::writeFile(root + leftover.name + ".lock", {}));
+        }
+    }
+    auto running = StartForm(installation);
+    running->CreateWorkFolder();
+    ASSERT_TRUE(fixtures::writeFile(running->WorkFolder + "C6600_Config_Upload.crf", "in use"));
+
+    const QStringList named = {
+        "Warning: A previous run ended early; a configuration copy is kept at: " + root + withCopies +
+            "/C6600_Config_Current.crf",
+        "Warning: A previous run ended early; a configuration copy is kept at: " + root + withCopies +
+            "/C6600_Config_Upload.crf",
+    };
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        auto form = StartForm(installation);
+        const QStringList memo = form->ui->redStatus->toPlainText().split('\n');
+        EXPECT_EQ(memo.filter("previous run"), named) << memo.join('\n').toStdString();
+        EXPECT_EQ(QDir(root + withCopies).entryList(QDir::Files),
+                  (QStringList{"C6600_Config_Current.crf", "C6600_Config_Upload.crf"}));
+        EXPECT_EQ(fixtures::readFile(root + withCopies + "/C6600_Config_Upload.crf"), "upload");
+        EXPECT_EQ(QDir(root + otherData).entryList(QDir::Files), QStringList{"SysInfo.txt"});
+        EXPECT_EQ(fixtures::readFile(root + "saved/mine.crf"), "kept by hand");
+        EXPECT_EQ(fixtures::readFile(running->WorkFolder + "C6600_Config_Upload.crf"), "in use");
+        EXPECT_FALSE(QFile::exists(root + triggersOnly));
+        EXPECT_FALSE(QFile::exists(root + triggersOnly + ".lock"));
+        EXPECT_FALSE(QFile::exists(root + empty));
+    }
 }
 
 } // namespace

@@ -8,19 +8,25 @@
 #include "support/LogLines.h"
 #include "support/HeaderFixtures.h"
 #include "support/TestInstallation.h"
+#include "support/ToolStandIn.h"
+#include "support/WidgetClicks.h"
 #include "ui_FrmMain.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QToolButton>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <functional>
 #include <stdexcept>
 
@@ -530,6 +536,75 @@ TEST_F(UploadRunTest, AnExceptionStillCleansUp)
     ASSERT_FALSE(installation.sound->played.isEmpty());
     EXPECT_EQ(installation.sound->played.last(), "SystemHand");
     EXPECT_TRUE(workFiles().isEmpty()) << workFiles().join(' ').toStdString();
+}
+
+// On an installation with both tools and no stored state of their groups, a person ticks both groups
+// and browses for their sources; the firmware upload then builds both binaries and sends them.
+TEST_F(UploadRunTest, GroupsTickedAndBrowsedInTheWindowBuildAndSendTheirBinaries)
+{
+    RegisterStandInTools(installation.folder());
+    const QString map = installation.path("fw/site.tbq");
+    const QString logic = installation.path("fw/pump.clogic");
+    installation.writeFile("fw/site.tbq", "");
+    installation.writeFile("fw/pump.clogic", "");
+    startDevice(scenario());
+    startForm(4, writeImage("C6600_2152.BIN", 2.152f, 0x66000001));
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    const std::pair<QGroupBox*, QLineEdit*> groups[] = {{form->ui->grpbxTabulon, form->ui->edtDatabaseFile},
+                                                        {form->ui->grpbxCLogic, form->ui->edtCLogicFile}};
+    installation.prompts->fileAnswers = {map, logic};
+    for (const auto& [group, field] : groups) {
+        ClickGroupCheckBox(group);
+        QToolButton* button = FolderButtonOf(field);
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    ASSERT_EQ(form->ui->edtDatabaseFile->text(), map);
+    ASSERT_EQ(form->ui->edtCLogicFile->text(), logic);
+    run();
+
+    EXPECT_THAT(memo(), IsSupersetOf({"Upgrading Protocol Map to firmware 2.152", "Protocol Map Upgraded",
+                                      "Upgrading Corvane Logic file to firmware 2.152", "Corvane Logic file Upgraded"}));
+    EXPECT_THAT(stored(), IsSupersetOf({"/bin/ProtocolMap.bin", "/bin/LogicController.bin"}));
+    EXPECT_EQ(ToolInvocations(map).size(), 1);
+    EXPECT_EQ(ToolInvocations(logic).size(), 1);
+    EXPECT_EQ(caption(), " Upload Status - Done ");
+}
+
+// "&Cancel", clicked while a tool builds, ends the tool and the run.
+TEST_F(UploadRunTest, CancelWhileAToolBuildsEndsTheToolAndTheRun)
+{
+    RegisterStandInTools(installation.folder());
+    const QString map = installation.path("fw/site.tbq");
+    installation.writeFile("fw/site.tbq", "sleep=60\n");
+    startDevice(scenario());
+    startForm(4, writeImage("C6600_2152.BIN", 2.152f, 0x66000001));
+    form->ui->grpbxTabulon->setChecked(true);
+    form->ui->edtDatabaseFile->setText(map);
+    form->show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (ToolInvocations(map).isEmpty())
+            return;
+        poll.stop();
+        QTest::mouseClick(form->ui->btnCancel, Qt::LeftButton);
+    });
+    poll.start(20);
+    QElapsedTimer clock;
+    clock.start();
+    run();
+
+    EXPECT_LT(clock.elapsed(), 30000);
+    ASSERT_EQ(ToolInvocations(map).size(), 1);
+    EXPECT_EQ(::kill(static_cast<pid_t>(ToolInvocations(map).front().pid), 0), -1);
+    EXPECT_THAT(memo(), IsSupersetOf({"*** Process Cancelled", "Error: Tabulon failed with error code: 1",
+                                      "Error: Tabulon failed to upgrade Protocol Map file"}));
+    EXPECT_THAT(stored(), Not(Contains("/bin/ProtocolMap.bin")));
+    EXPECT_THAT(stored(), Not(Contains("/bin/BootImage.bin")));
+    EXPECT_EQ(caption(), " Upload Status - Cancelled ");
+    EXPECT_FALSE(form->ui->btnCancel->isEnabled());
 }
 
 } // namespace

@@ -9,6 +9,8 @@ See README.md for the scenario keys and the event log.
 """
 
 import argparse
+import errno
+import fcntl
 import logging
 import os
 import posixpath
@@ -38,7 +40,10 @@ from event_log import EventLog  # noqa: E402
 
 HOST = "127.0.0.1"
 LOWEST_PORT = 20000
-PORT_TRIES = 50
+PORT_TRIES = 200
+# Every simulator on the machine locks a file named after its port here while it lives.
+PORT_LOCK_FOLDER = os.path.join(tempfile.gettempdir(), "quillmark-device-sim-ports")
+LISTEN_BACKLOG = 100
 
 
 def system_port_range():
@@ -319,6 +324,7 @@ class SimServer:
         self.sessions = set()
         self.port = 0
         self.listener = None
+        self.reservation = PortReservation()
         self.stopping = False
         self._session_count = 0
         self._reset_pending = False
@@ -344,28 +350,13 @@ class SimServer:
         return self.port
 
     def _listen(self):
-        self.listener = FTPServer((HOST, self.port or self._first_free_port()), self._handler, ioloop=self.ioloop)
+        """Listens on the device's port; the first time on a port of its own (_claim_port)."""
+        sock = listening_socket(self.port) if self.port else self._claim_port()
+        self.listener = FTPServer(sock, self._handler, ioloop=self.ioloop, backlog=LISTEN_BACKLOG)
         self.port = self.listener.address[1]
 
-    def _first_free_port(self):
-        """A port below the range the system hands out for its own ports (outgoing connections,
-        listeners on port 0): while the device is down after a reset, no connection or other
-        simulator on a busy machine is given its port, so it comes back on it. Port 0 (a port of
-        the system's choice) when that range leaves no room."""
-        low = system_port_range()[0]
-        candidates = list(range(LOWEST_PORT, low))
-        random.shuffle(candidates)
-        for port in candidates[:PORT_TRIES]:
-            probe = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-            probe.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-            try:
-                probe.bind((HOST, port))
-                return port
-            except OSError:
-                continue
-            finally:
-                probe.close()
-        return 0
+    def _claim_port(self):
+        return claim_port(self.reservation)
 
     # --- reset
 
@@ -418,6 +409,74 @@ class SimServer:
         self.ioloop.close()
         self.events.emit("stop")
         self.events.close()
+
+
+def claim_port(reservation):
+    """A socket listening on a free port below the range the system hands out for its own
+    ports (outgoing connections, listeners on port 0), whose reservation this simulator holds
+    for its whole life: while the device is down after a reset, neither a connection nor
+    another simulator on a busy machine is given its port, so it comes back on it. The port is
+    bound and listened on at once, never probed first, so two simulators never start on one
+    port. Port 0 (the system's choice) when that range leaves no room."""
+    low = system_port_range()[0]
+    candidates = list(range(LOWEST_PORT, low))
+    random.shuffle(candidates)
+    for port in candidates[:PORT_TRIES]:
+        if not reservation.take(port):
+            continue
+        sock = listening_socket(port, busy_ok=True)
+        if sock is not None:
+            return sock
+    reservation.release()
+    return listening_socket(0)
+
+
+def listening_socket(port, busy_ok=False):
+    """A TCP socket listening on the port on HOST; None for a port in use when busy_ok. It listens
+    at once: two sockets may both bind a port that neither listens on yet, but only one listens."""
+    sock = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    try:
+        sock.bind((HOST, port))
+        sock.listen(LISTEN_BACKLOG)
+    except OSError as error:
+        sock.close()
+        if busy_ok and error.errno == errno.EADDRINUSE:
+            return None
+        raise
+    return sock
+
+
+class PortReservation:
+    """A port kept for this simulator: an exclusive lock on the file named after it in
+    PORT_LOCK_FOLDER, which every simulator takes before it binds a port and holds until it ends
+    (the system drops the lock however the process ends). Without the folder (another user's, not
+    writable) a port is taken unreserved."""
+
+    def __init__(self):
+        self.handle = None
+
+    def take(self, port):
+        """True when this simulator now holds the port's reservation (and no other one)."""
+        try:
+            os.makedirs(PORT_LOCK_FOLDER, mode=0o1777, exist_ok=True)
+            handle = open(os.path.join(PORT_LOCK_FOLDER, "%d.lock" % port), "a")
+        except OSError:
+            self.release()
+            return True
+        try:
+            fcntl.flock(handle, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except OSError:
+            handle.close()
+            return False
+        self.release()
+        self.handle = handle
+        return True
+
+    def release(self):
+        if self.handle is not None:
+            self.handle.close()
+            self.handle = None
 
 
 class ParentWatcher:

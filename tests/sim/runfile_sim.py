@@ -24,6 +24,11 @@ Scenario keys, each optional:
   "file" also takes
       "drop_after"  close the connection after this many file bytes ("reset": true resets it)
       "read_size", "read_delay"  a slow reader: at most read_size bytes per read, delay after each
+      "stop_after"  stop reading after this many file bytes, for "stop_for" seconds (default 2),
+                    then read and throw away everything until the PC closes
+      "flood"       send this many bytes of "~" before reading the file, then wait "flood_pause"
+                    seconds (default 0.3)
+  "early_replies": true   all four replies go out right after the first command, none later
 """
 
 import argparse
@@ -84,7 +89,17 @@ class Session:
         self.conn.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
         self.conn.close()
 
+    def reply_bytes(self, step):
+        plan = self.scenario.get(step, {})
+        return (plan.get("reply", DEFAULT_REPLIES[step]) + plan.get("terminator", "\r")).encode("latin-1")
+
     def answer(self, step):
+        if self.scenario.get("early_replies"):
+            if step == "connect":
+                replies = b"".join(self.reply_bytes(name) for name in DEFAULT_REPLIES)
+                self.conn.sendall(replies)
+                self.log("fault", step=step, action="early_replies", text=replies.decode("latin-1"))
+            return
         plan = self.scenario.get(step, {})
         action = plan.get("action")
         if action:
@@ -97,7 +112,7 @@ class Session:
             else:
                 self.conn.close()
             raise Stopped()
-        reply = (plan.get("reply", DEFAULT_REPLIES[step]) + plan.get("terminator", "\r")).encode("latin-1")
+        reply = self.reply_bytes(step)
         pieces = max(1, int(plan.get("pieces", 1)))
         size = -(-len(reply) // pieces)
         for start in range(0, len(reply), size):
@@ -113,9 +128,18 @@ class Session:
         plan = self.scenario.get("file", {})
         drop_after = plan.get("drop_after")
         read_size = int(plan.get("read_size", 65536))
-        data = self.buffer
+        stop_after = plan.get("stop_after")
+        if plan.get("flood"):
+            self.flood(int(plan["flood"]))
+            time.sleep(plan.get("flood_pause", 0.3))
+        data = bytearray(self.buffer)
         self.buffer = b""
         while len(data) < size:
+            if stop_after is not None and len(data) >= stop_after:
+                self.log("fault", step="file", action="stop", after=len(data))
+                time.sleep(plan.get("stop_for", 2))
+                while True:
+                    self.conn.recv(65536) or self.closed()
             if drop_after is not None and len(data) >= drop_after:
                 self.log("fault", step="file", action="drop", after=len(data))
                 if plan.get("reset"):
@@ -124,16 +148,29 @@ class Session:
                     self.conn.close()
                 raise Stopped()
             want = min(read_size, size - len(data))
-            if drop_after is not None:
-                want = min(want, max(1, drop_after - len(data)))
+            for limit in (drop_after, stop_after):
+                if limit is not None:
+                    want = min(want, max(1, limit - len(data)))
             data += self.receive(want)
             if plan.get("read_delay"):
                 time.sleep(plan["read_delay"])
-        self.buffer = data[size:]
-        data = data[:size]
+        self.buffer = bytes(data[size:])
+        del data[size:]
         with open(os.path.join(self.out, "received.bin"), "wb") as received:
             received.write(data)
         self.log("file", size=len(data))
+
+    def flood(self, size):
+        block = b"~" * 65536
+        sent = 0
+        while sent < size:
+            self.conn.sendall(block[:min(len(block), size - sent)])
+            sent += min(len(block), size - sent)
+        self.log("fault", step="file", action="flood", size=size)
+
+    @staticmethod
+    def closed():
+        raise ConnectionError("closed by the PC")
 
     def run(self):
         self.command()
@@ -180,7 +217,7 @@ def main():
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    if "read_size" in scenario.get("file", {}):  # a small window, so that the PC waits on the reader
+    if {"read_size", "stop_after"} & set(scenario.get("file", {})):  # a small window: the PC waits on the reader
         listener.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
     listener.bind((HOST, args.port))
     listener.listen(1)

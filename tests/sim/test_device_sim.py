@@ -696,6 +696,70 @@ class ProcessLifeTest(SimTestCase):
         self.assertEqual(result.stdout, "")
 
 
+class PortClaimTest(unittest.TestCase):
+    """The port a simulator listens on: never one that another program listens on or another
+    simulator holds (also while that one is down after a reset), and held until it ends."""
+
+    def setUp(self):
+        lock_folder = tempfile.TemporaryDirectory()
+        self.addCleanup(lock_folder.cleanup)
+        saved = (device_sim.PORT_LOCK_FOLDER, device_sim.LOWEST_PORT, device_sim.system_port_range)
+        self.addCleanup(self._restore, saved)
+        device_sim.PORT_LOCK_FOLDER = lock_folder.name
+        # A free port of the system's choice is the only candidate.
+        probe = socket.socket()
+        probe.bind((HOST, 0))
+        self.port = probe.getsockname()[1]
+        probe.close()
+        device_sim.LOWEST_PORT = self.port
+        device_sim.system_port_range = lambda: (self.port + 1, self.port + 1)
+
+    @staticmethod
+    def _restore(saved):
+        device_sim.PORT_LOCK_FOLDER, device_sim.LOWEST_PORT, device_sim.system_port_range = saved
+
+    def claim(self):
+        reservation = device_sim.PortReservation()
+        self.addCleanup(reservation.release)
+        sock = device_sim.claim_port(reservation)
+        self.addCleanup(sock.close)
+        return sock.getsockname()[1], reservation
+
+    def test_a_free_port_is_taken_and_held(self):
+        port, reservation = self.claim()
+        self.assertEqual(port, self.port)
+        other = device_sim.PortReservation()
+        self.assertFalse(other.take(self.port))
+        reservation.release()
+        self.assertTrue(other.take(self.port))
+        other.release()
+
+    def test_a_port_another_program_listens_on_is_skipped(self):
+        listener = socket.socket()
+        listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        listener.bind((HOST, self.port))
+        listener.listen(1)
+        self.addCleanup(listener.close)
+        port, _ = self.claim()
+        self.assertNotEqual(port, self.port)
+
+    def test_the_port_of_a_simulator_that_is_down_is_left_to_it(self):
+        down = device_sim.PortReservation()
+        self.assertTrue(down.take(self.port))
+        self.addCleanup(down.release)
+        port, _ = self.claim()
+        self.assertNotEqual(port, self.port)
+
+    def test_the_port_of_a_simulator_that_ended_is_free_again(self):
+        ended = subprocess.run(
+            [PYTHON, "-c", "import sys; sys.path.insert(0, %r); import device_sim; "
+             "device_sim.PORT_LOCK_FOLDER = %r; device_sim.PortReservation().take(%d)"
+             % (SIM_DIR, device_sim.PORT_LOCK_FOLDER, self.port)], check=True)
+        self.assertEqual(ended.returncode, 0)
+        port, _ = self.claim()
+        self.assertEqual(port, self.port)
+
+
 class ScenarioTest(unittest.TestCase):
     def test_mistakes_are_refused(self):
         base = {"user": USER, "password": PASSWORD}

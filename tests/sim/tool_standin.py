@@ -11,13 +11,18 @@ one directive a line:
   stdout-tail=TEXT  write TEXT to standard output without a line end, last
   stderr=TEXT    write TEXT and a line end to standard error
   crash          end through SIGABRT
+  empty-output   write an output binary of no bytes
+  ignore-term    ignore SIGTERM from here on
+  wait-for=PATH  wait until PATH exists
 Without directives it writes the output binary, b"BUILT\\n" followed by the input file's bytes,
-and exits 0.
+and exits 0. The record of a run also names what its standard input, output and error are
+connected to.
 """
 import base64
 import json
 import os
 import re
+import signal
 import sys
 import time
 
@@ -29,6 +34,16 @@ def settings_values(data):
         if match:
             values[match.group(1).decode()] = match.group(2)
     return values
+
+
+def standard_streams():
+    streams = {}
+    for fd in (0, 1, 2):
+        try:
+            streams[str(fd)] = os.readlink("/proc/self/fd/%d" % fd)
+        except OSError:
+            streams[str(fd)] = None
+    return streams
 
 
 def main():
@@ -44,13 +59,15 @@ def main():
         sys.stderr.write("tool_standin.py: InputFile and OutputFile must be absolute paths\n")
         return 98
     with open(input_path + ".invocations", "a") as log:
-        log.write(json.dumps({"argv": sys.argv, "pid": os.getpid(), "settings": base64.b64encode(settings).decode()}) + "\n")
+        log.write(json.dumps({"argv": sys.argv, "pid": os.getpid(),
+                              "streams": standard_streams(), "settings": base64.b64encode(settings).decode()}) + "\n")
     with open(input_path, "rb") as f:
         source = f.read()
     directives = [line.strip() for line in source.decode(errors="replace").splitlines()]
     code = 0
     write_output = True
     tail = None
+    empty_output = False
     for directive in directives:
         name, _, value = directive.partition("=")
         if name == "sleep":
@@ -59,6 +76,13 @@ def main():
             code = int(value)
         elif name == "no-output":
             write_output = False
+        elif name == "empty-output":
+            empty_output = True
+        elif name == "ignore-term":
+            signal.signal(signal.SIGTERM, signal.SIG_IGN)
+        elif name == "wait-for":
+            while not os.path.exists(value):
+                time.sleep(0.01)
         elif name == "stdout":
             sys.stdout.buffer.write(value.encode() + b"\n")
             sys.stdout.flush()
@@ -77,7 +101,7 @@ def main():
         os.abort()
     if write_output:
         with open(output_path, "wb") as f:
-            f.write(b"BUILT\n" + source)
+            f.write(b"" if empty_output else b"BUILT\n" + source)
     return code
 
 

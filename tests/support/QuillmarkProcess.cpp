@@ -2,8 +2,11 @@
 
 #include "support/TestInstallation.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -22,31 +25,81 @@ void InstallProgram(const TestInstallation& installation)
     installation.installDocuments();
 }
 
-ProcessResult RunQuillmark(const TestInstallation& installation, const QStringList& arguments,
-                           const QString& workingFolder, int timeoutMs, const QProcessEnvironment& variables)
+QString StateFolder(const TestInstallation& installation)
+{
+    return installation.path("state");
+}
+
+QString WorkFolderRootOf(const TestInstallation& installation)
+{
+    return StateFolder(installation) + "/Quillmark/work/";
+}
+
+QuillmarkProcess::QuillmarkProcess(const TestInstallation& installation, const QStringList& arguments,
+                                   const QString& workingFolder, const QProcessEnvironment& variables,
+                                   const QStringList& launcher)
 {
     InstallProgram(installation);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove("DISPLAY");
     environment.remove("WAYLAND_DISPLAY");
     environment.remove("QT_QPA_PLATFORM");  // the program picks the headless platform itself
+    // The program's work folders go to the installation's own state folder.
+    environment.insert("XDG_STATE_HOME", StateFolder(installation));
     environment.insert(variables);
 
-    QProcess process;
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(workingFolder.isEmpty() ? installation.folder() : workingFolder);
-    process.start(installation.path("quillmark"), arguments);
+    const QString program = installation.path("quillmark");
+    if (launcher.isEmpty())
+        process.start(program, arguments);
+    else
+        process.start(launcher.first(), launcher.mid(1) + QStringList{program} + arguments);
+    started = process.waitForStarted();
+    if (started)
+        process.closeWriteChannel();
+}
+
+QuillmarkProcess::~QuillmarkProcess()
+{
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished();
+    }
+}
+
+bool QuillmarkProcess::WaitForOutput(const QByteArray& text, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    for (;;) {
+        output += process.readAllStandardOutput();
+        if (output.contains(text))
+            return true;
+        if (deadline.hasExpired() || process.state() == QProcess::NotRunning)
+            return false;
+        process.waitForReadyRead(static_cast<int>(std::clamp<qint64>(deadline.remainingTime(), 1, 100)));
+    }
+}
+
+ProcessResult QuillmarkProcess::Finish(int timeoutMs)
+{
     ProcessResult result;
-    if (!process.waitForStarted())
+    if (!started)
         return result;
-    process.closeWriteChannel();
     result.finished = process.waitForFinished(timeoutMs);
     if (!result.finished) {
         process.kill();
         process.waitForFinished();
     }
     result.exitCode = process.exitCode();
-    result.standardOutput = process.readAllStandardOutput();
+    result.standardOutput = output + process.readAllStandardOutput();
     result.standardError = process.readAllStandardError();
     return result;
+}
+
+ProcessResult RunQuillmark(const TestInstallation& installation, const QStringList& arguments,
+                           const QString& workingFolder, int timeoutMs, const QProcessEnvironment& variables)
+{
+    QuillmarkProcess running(installation, arguments, workingFolder, variables);
+    return running.Finish(timeoutMs);
 }

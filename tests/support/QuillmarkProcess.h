@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -19,8 +20,38 @@ struct ProcessResult {
 // it runs with that folder's settings, as an installed copy does.
 void InstallProgram(const TestInstallation& installation);
 
+// The state folder ($XDG_STATE_HOME) that the program runs with, inside the installation folder,
+// and the folder of the program's work folders in it.
+QString StateFolder(const TestInstallation& installation);
+QString WorkFolderRootOf(const TestInstallation& installation);
+
 // Runs the installed program with these arguments from `workingFolder` (the installation folder
 // when empty), without a display unless `variables` name one, and waits for it to end.
 ProcessResult RunQuillmark(const TestInstallation& installation, const QStringList& arguments,
                            const QString& workingFolder = {}, int timeoutMs = 60000,
                            const QProcessEnvironment& variables = {});
+
+// The installed program started as RunQuillmark starts it, for a test that acts on it while it
+// runs (a signal, for one). With a launcher, that program runs with the launcher's arguments
+// followed by the program's path and its arguments.
+class QuillmarkProcess {
+public:
+    QuillmarkProcess(const TestInstallation& installation, const QStringList& arguments,
+                     const QString& workingFolder = {}, const QProcessEnvironment& variables = {},
+                     const QStringList& launcher = {});
+    ~QuillmarkProcess();  // kills it when it still runs
+    QuillmarkProcess(const QuillmarkProcess&) = delete;
+    QuillmarkProcess& operator=(const QuillmarkProcess&) = delete;
+
+    bool Started() const { return started; }
+    qint64 Pid() const { return process.processId(); }
+    // Waits until its standard output holds `text`; false when it ended or the time ran out first.
+    bool WaitForOutput(const QByteArray& text, int timeoutMs);
+    // Waits for it to end (killed at the time limit) and gives all it printed.
+    ProcessResult Finish(int timeoutMs = 60000);
+
+private:
+    QProcess process;
+    QByteArray output;
+    bool started = false;
+};

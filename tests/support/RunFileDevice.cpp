@@ -1,11 +1,22 @@
 #include "support/RunFileDevice.h"
 
+#include "platform/ini/ExclusiveFileLock.h"
 #include "support/SimulatorProcess.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QThread>
+
+namespace {
+
+QString portLockPath(int port)
+{
+    return QDir::tempPath() + QStringLiteral("/quillmark-runfile-%1.lock").arg(port);
+}
+
+} // namespace
 
 RunFileDevice::RunFileDevice(const QJsonObject& scenario) : scenario(scenario) {}
 
@@ -25,6 +36,13 @@ bool RunFileDevice::Start(int listenPort, int timeoutMs)
     scenarioFile.write(QJsonDocument(scenario).toJson());
     scenarioFile.close();
 
+    if (listenPort != 0) {
+        portLock = std::make_unique<ExclusiveFileLock>(portLockPath(listenPort));
+        if (!portLock->locked()) {
+            errorText = QStringLiteral("cannot lock port %1: %2").arg(listenPort).arg(portLock->errorString());
+            return false;
+        }
+    }
     process.setProgram(QStringLiteral("/usr/bin/python3"));
     process.setArguments({QStringLiteral(QUILLMARK_SIM_DIR "/runfile_sim.py"), QStringLiteral("--scenario"), scenarioPath,
                           QStringLiteral("--out"), dir.path(), QStringLiteral("--port"), QString::number(listenPort)});
@@ -35,6 +53,7 @@ bool RunFileDevice::Start(int listenPort, int timeoutMs)
 void RunFileDevice::Stop()
 {
     StopSimulatorProcess(process);
+    portLock.reset();
 }
 
 QByteArray RunFileDevice::readOut(const QString& name) const

@@ -6,10 +6,15 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <memory>
 #include <vector>
 
+class ExclusiveFileLock;
+
 // The simulated run-file device for one test: tests/sim/runfile_sim.py on 127.0.0.1. The scenario
-// (see the script) sets each step's reply and faults; port 0 lets the system pick the port.
+// (see the script) sets each step's reply and faults; port 0 lets the system pick the port. A
+// fixed port is shared by every test run on the machine: the device waits for the lock on it
+// (a file in the temporary folder named after the port) and holds it until it stops.
 //
 //     RunFileDevice device({{"bootloader", QJsonObject{{"reply", "#FBI,NO"}}}});
 //     ASSERT_TRUE(device.Start()) << device.ErrorText().toStdString();
@@ -41,6 +46,7 @@ private:
 
     QTemporaryDir dir;
     QJsonObject scenario;
+    std::unique_ptr<ExclusiveFileLock> portLock;
     QProcess process;
     int port = 0;
     QString errorText;

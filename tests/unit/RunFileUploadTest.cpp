@@ -1,10 +1,10 @@
-#include "direct/PcAddress.h"
 #include "direct/RunFileProtocol.h"
 #include "direct/RunFileUpload.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingHost.h"
 #include "support/RunFileDevice.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonObject>
@@ -12,8 +12,17 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
 #include <functional>
 #include <memory>
+
+#ifdef __SANITIZE_ADDRESS__
+// The address sanitizer's runtime: the bytes the program has allocated and not freed.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#else
+#include <malloc.h>
+#endif
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -216,7 +225,8 @@ TEST_F(RunFileUploadTest, RepliesEndAtTheirFirstLineBreakOrWhenTheDeviceCloses)
         {"LF", {{"terminator", "\n"}}, true, ""},
         {"CR LF", {{"terminator", "\r\n"}}, true, ""},
         {"no terminator, then close", {{"terminator", ""}, {"close_after", true}}, true, ""},
-        {"three delayed pieces", {{"pieces", 3}, {"piece_delay", 0.2}}, true, ""},
+        {"three pieces closer than the pause", {{"pieces", 3}, {"piece_delay", 0.05}}, true, ""},
+        {"a pause without a line end ends it", {{"pieces", 2}, {"piece_delay", 0.6}, {"terminator", ""}}, false, "#FBI"},
         {"close instead of a reply", {{"action", "close"}}, false, ""},
         {"reset instead of a reply", {{"action", "reset"}}, false, ""},
         {"refusal with control characters", {{"reply", QStringLiteral("#NO\x1b[2J\x07")}}, false, "#NO\\x1b[2J\\x07"},
@@ -298,10 +308,20 @@ TEST_F(RunFileUploadTest, ACancelDuringAReplyWaitEndsItWithinASlice)
     expectFailedRun();
 }
 
-TEST_F(RunFileUploadTest, ASlowDeviceSeesEveryPercentOnce)
+// The bar and the end of the send follow the bytes the device took in, not those handed to the
+// system, which holds megabytes: the reply's wait starts when the device has (nearly) read the file.
+TEST_F(RunFileUploadTest, ASlowDeviceSeesEveryPercentOnceAsItTakesTheBytesIn)
 {
+    // The reply to the file comes when the slow reader has read it all: on a busy machine that takes
+    // longer than the fixture's short limit.
+    job.runFileReplyTimeoutMs = 30000;
     writeFile(patternBytes(2 * 1048576));
     const std::vector<int>& percents = recordPercents();
+    qint64 wholeFileAtMs = 0;
+    host().onProgressChanged = [&](int value) {
+        if (value == 100 && wholeFileAtMs == 0)
+            wholeFileAtMs = QDateTime::currentMSecsSinceEpoch();
+    };
     run({{"file", QJsonObject{{"read_size", 16384}, {"read_delay", 0.001}}}});
     EXPECT_EQ(host().log.value(1), "Firmware successfully uploaded");
     ASSERT_GT(percents.size(), 20u);
@@ -309,6 +329,9 @@ TEST_F(RunFileUploadTest, ASlowDeviceSeesEveryPercentOnce)
     EXPECT_TRUE(risingOnce(percents));
     EXPECT_EQ(percents.back(), 100);
     EXPECT_TRUE(device->ReceivedFile() == fileBytes);
+    ASSERT_EQ(device->Events("file").size(), 1u);
+    const qint64 deviceReadAllAtMs = std::llround(device->Events("file")[0].value("time").toDouble() * 1000);
+    EXPECT_LT(deviceReadAllAtMs - wholeFileAtMs, 500) << "the device read on long after the bar showed 100";
 }
 
 TEST_F(RunFileUploadTest, NothingListeningIsAConnectionError)
@@ -377,29 +400,168 @@ TEST_F(RunFileUploadTest, NeitherAFolderNorAFileTooLargeToAnnounceIsARunFile)
     }
 }
 
-TEST(PcAddressTest, OnlyThePrefixsLengthOfTheAddressCounts)
+TEST_F(RunFileUploadTest, RepliesWithoutLineEndsEndWhenTheDevicePauses)
 {
-    const struct {
-        const char* address;
-        const char* prefix;
-        bool matches;
-    } cases[] = {
-        {"192.168.1.20", "192.168.1", true},
-        {"192.168.10.5", "192.168.1", true},
-        {"192.168.2.5", "192.168.1", false},
-        {"10.0.0.1", "192.168.1", false},
-        {"192.168", "192.168.1", false},
-        {"", "192.168.1", false},
-        {"127.0.0.1", "127.0.0", true},
-        {"127.0.0.1", "", true},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(PcAddressMatches(c.address, c.prefix), c.matches) << c.address << " / " << c.prefix;
+    job.runFileReplyTimeoutMs = 5000;
+    QJsonObject scenario;
+    for (const char* step : {"connect", "size", "file", "bootloader"})
+        scenario.insert(step, QJsonObject{{"terminator", ""}});
+    QElapsedTimer timer;
+    timer.start();
+    run(scenario);
+    EXPECT_EQ(host().log, (QStringList{connected, "Firmware successfully uploaded"}));
+    EXPECT_LT(timer.elapsed(), job.runFileReplyTimeoutMs) << "no reply waited for its time limit";
+    EXPECT_TRUE(device->ReceivedFile() == fileBytes);
 }
 
-TEST(PcAddressTest, TheWayToALoopbackDeviceLeavesFromLoopback)
+TEST_F(RunFileUploadTest, AReplyIsCutAtFourKilobytesAndTheRestIsDiscardedBeforeTheNextCommand)
 {
-    EXPECT_EQ(PcAddressToward("127.0.0.1"), "127.0.0.1");
+    const QByteArray connectReply = "#remoteConn,KIVA Connected " + QByteArray(5000, 'x');
+    const QByteArray refusal = "#FBI,NO," + QByteArray(6000, 'y');
+    const struct {
+        const char* name;
+        QJsonObject scenario;
+        QStringList log;
+    } cases[] = {
+        {"accepted", {{"connect", QJsonObject{{"reply", QString::fromLatin1(connectReply)}}}},
+         {connected, "Discarded: " + QString(connectReply.size() - 4096, 'x') + "\\r",
+          "     Process: SendOnSocketFromSource :-: Finished, success=1", "Firmware successfully uploaded"}},
+        {"refused", {{"size", QJsonObject{{"reply", QString::fromLatin1(refusal)}}}},
+         {connected, uploadError, lastResponse + QString::fromLatin1(refusal.left(4096))}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshHost();
+        job.showExtraDetails = true;
+        run(c.scenario);
+        EXPECT_EQ(host().log.size(), c.log.size());
+        for (qsizetype i = 0; i < std::min(host().log.size(), c.log.size()); ++i)
+            EXPECT_EQ(host().log[i], c.log[i]) << "line " << i;
+    }
+}
+
+TEST_F(RunFileUploadTest, AtTheReplyLimitTheReplyIsWhatArrived)
+{
+    job.runFileReplyTimeoutMs = 350;
+    QElapsedTimer timer;
+    timer.start();
+    run({{"size", QJsonObject{{"pieces", 9}, {"piece_delay", 0.1}}}});  // one byte of "#FBI,OK,\\r" at a time
+    ASSERT_EQ(host().log.size(), 3) << host().log.join('\n').toStdString();
+    EXPECT_EQ(host().log.mid(0, 2), (QStringList{connected, uploadError}));
+    const QString response = host().log[2].mid(lastResponse.size());
+    EXPECT_TRUE(host().log[2].startsWith(lastResponse));
+    EXPECT_FALSE(response.isEmpty());
+    EXPECT_TRUE(QStringLiteral("#FBI,OK,").startsWith(response)) << response.toStdString();
+    EXPECT_LT(response.size(), 7) << "the rest of the reply came after the limit";
+    EXPECT_LT(timer.elapsed(), 350 + 2500);
+    expectFailedRun();
+}
+
+TEST_F(RunFileUploadTest, RepliesSentBeforeTheirCommandAreDiscardedAndAnswerNothing)
+{
+    job.runFileReplyTimeoutMs = 500;
+    for (const bool extraDetails : {true, false}) {
+        SCOPED_TRACE(extraDetails);
+        freshHost();
+        job.showExtraDetails = extraDetails;
+        run({{"early_replies", true}});
+        QStringList expected{connected, uploadError, lastResponse};
+        if (extraDetails)
+            expected.insert(1, "Discarded: #FBI,OK,\\r#FBPREADY\\r#FBI,OK,\\r");
+        EXPECT_EQ(host().log, expected);
+        expectFailedRun();
+        EXPECT_EQ(device->Transcript(), "@remoteConn,1\r@FBI,1000\r");
+        EXPECT_TRUE(device->Events("file").empty());
+    }
+}
+
+TEST_F(RunFileUploadTest, ADeviceThatStopsReadingFailsTheSendAfterTheStallLimit)
+{
+    writeFile(patternBytes(8 * 1048576));
+    job.runFileSendStallTimeoutMs = 300;
+    QElapsedTimer timer;
+    timer.start();
+    run({{"file", QJsonObject{{"stop_after", 100000}, {"stop_for", 1}}}});
+    EXPECT_EQ(host().log, (QStringList{connected, "Error: Connection lost while uploading", uploadError,
+                                       lastResponse + "Error uploading bytes"}));
+    expectFailedRun();
+    EXPECT_TRUE(device->Events("file").empty());
+    EXPECT_EQ(device->Events("fault").size(), 1u);
+}
+
+TEST_F(RunFileUploadTest, AFileThatChangesSizeWhileItGoesOutFailsTheRun)
+{
+    const struct {
+        const char* name;
+        qint64 newSize;
+        const char* error;
+    } cases[] = {
+        {"grows", 4 * 1048576 + 10, "Error: The run file grew beyond 4194304 bytes while it was sent"},
+        {"shrinks", 1048576, "Error: The run file became shorter than 4194304 bytes while it was sent"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshHost();
+        writeFile(patternBytes(4 * 1048576));
+        bool changed = false;
+        host().onProcessEvents = [&] {  // once the first chunk went out
+            if (!changed && host().progress < 10) {
+                changed = QFile::resize(job.file, c.newSize);
+                ASSERT_TRUE(changed);
+            }
+        };
+        run();
+        EXPECT_TRUE(changed);
+        EXPECT_EQ(host().log, (QStringList{connected, c.error, uploadError, lastResponse + "Error uploading bytes"}));
+        expectFailedRun();
+        EXPECT_TRUE(device->Events("file").empty()) << "the device did not get a whole file";
+    }
+}
+
+// The bytes the program holds on the heap now (freed blocks that a sanitizer keeps back do not count).
+std::size_t heapInUse()
+{
+#ifdef __SANITIZE_ADDRESS__
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+#endif
+}
+
+// Neither the file's size nor what the device sends while the file goes out shows in the memory the
+// run holds, sampled at every turn the run gives the window.
+TEST_F(RunFileUploadTest, MemoryStaysFlatWhateverTheFileSizeOrTheDeviceSends)
+{
+    constexpr std::size_t allowed = 32 * 1048576;
+    const struct {
+        const char* name;
+        qsizetype fileBytes;
+        QJsonObject scenario;
+        const char* discarded;
+    } cases[] = {
+        {"a file of 64 MiB", 64 * 1048576, {}, nullptr},
+        {"a flood of 128 MiB", 16 * 1048576, {{"file", QJsonObject{{"flood", 128 * 1048576}}}}, " ... (134217728 bytes)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshHost();
+        job.showExtraDetails = true;
+        writeFile(patternBytes(c.fileBytes));
+        fileBytes.clear();  // the test's own copy does not count
+        fileBytes.squeeze();
+        const std::size_t before = heapInUse();
+        std::size_t peak = before;
+        host().onProcessEvents = [&] { peak = std::max(peak, heapInUse()); };
+        run(c.scenario);
+        EXPECT_LT(peak - before, allowed) << "bytes";
+        EXPECT_EQ(host().log.last(), "Firmware successfully uploaded") << host().log.join('\n').left(200).toStdString();
+        if (c.discarded) {
+            EXPECT_EQ(host().log.filter("Discarded: "), QStringList{"Discarded: " + QString(4096, '~') + c.discarded});
+        }
+        ASSERT_EQ(device->Events("file").size(), 1u);
+        EXPECT_EQ(device->Events("file")[0].value("size").toInteger(), c.fileBytes);
+    }
 }
 
 TEST(RunFileProtocolTest, TheSizeCommandAndTheLoggedReply)

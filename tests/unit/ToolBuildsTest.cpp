@@ -10,6 +10,7 @@
 #include "support/ToolStandIn.h"
 
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
@@ -21,6 +22,7 @@
 #include <cerrno>
 #include <clocale>
 #include <csignal>
+#include <functional>
 
 namespace {
 
@@ -53,11 +55,41 @@ protected:
         return tool == Tool::Map ? UpgradeProtocolMap(host, job, target, version)
                                  : UpgradeCLogicFile(host, job, target, version);
     }
+    // Registers the open command for both tools in place of the stand-in's.
+    void registerCommand(const QString& command)
+    {
+        QFile ini(host.installFolder.filePath(QStringLiteral("Installation.ini")));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        const QByteArray line = command.toUtf8();
+        ini.write("[FileTypes]\r\nTBQ.File=" + line + "\r\nCLOGIC.File=" + line + "\r\n");
+    }
+    void setVerbose()
+    {
+        QFile file(host.settings.path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("[Debug]\r\nVerboseCLogicIDE=1\r\n");
+    }
+    // Cancels the run `delayMs` after the tool has recorded its start.
+    void cancelOnceStarted(Tool tool, int delayMs, QElapsedTimer& sinceCancel)
+    {
+        auto* poll = new QTimer(&timerOwner);
+        QObject::connect(poll, &QTimer::timeout, [this, tool, delayMs, poll, &sinceCancel] {
+            if (ToolInvocations(source(tool)).isEmpty())
+                return;
+            poll->stop();
+            QTimer::singleShot(delayMs, &timerOwner, [this, &sinceCancel] {
+                host.cancelled = true;
+                sinceCancel.start();
+            });
+        });
+        poll->start(20);
+    }
 
     RecordingHost host;
     QTemporaryDir sources;
     UploadJob job;
     Target target;
+    QObject timerOwner;  // the timers a test starts end with it
 };
 
 TEST(ToolLookUp, RegisteredOpenCommandLosesItsPlaceholder)
@@ -73,6 +105,13 @@ TEST(ToolLookUp, RegisteredOpenCommandLosesItsPlaceholder)
         {"maptool12345", true, "maptool"},                                  // no placeholder: still five
         {"/a/b/c", false, "/a/b/c"},                                        // six characters
         {"", false, "earlier"},                                             // nothing registered
+        // Characters are counted, never bytes, and none is cut in two.
+        {"/x/ab\u00e41234", true, "/x/ab"},
+        {"/x/ab\U0001F600 \"%1\"", true, "/x/ab\U0001F600"},
+        {"/x/ab\U0001F6001234", true, "/x/ab"},
+        {"\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4", false, "\u00e4\u00e4\u00e4\u00e4\u00e4\u00e4"},  // six characters
+        {"\U0001F600\U0001F600\U0001F600\U0001F600", false,
+         "\U0001F600\U0001F600\U0001F600\U0001F600"},
     };
     for (const Case& c : cases) {
         QByteArray path = "earlier";
@@ -143,10 +182,12 @@ TEST_F(ToolBuildsTest, OutcomesOfTheToolsRuns)
         {Tool::Map, "exit=3", false, {"Error: Tabulon failed with error code: 3", mapFailed}},
         {Tool::Map, "exit=239\nno-output", false, {"Error: Tabulon failed with error code: -17", mapFailed}},
         {Tool::Map, "crash", false, {"Error: Tabulon failed with error code: 1", mapFailed}},
+        {Tool::Map, "empty-output", false, {mapFailed}},
         {Tool::Logic, "", true, {"Corvane Logic file Upgraded"}},
         {Tool::Logic, "no-output", false, {logicFailed}},
         {Tool::Logic, "exit=250", false, {"*** CLogicIDE failed. Error: Input file not found", logicFailed}},
         {Tool::Logic, "crash", false, {"*** CLogicIDE failed. Error: Unknown state: 1", logicFailed}},
+        {Tool::Logic, "empty-output", false, {logicFailed}},
     };
     for (const Case& c : cases) {
         host.log.clear();
@@ -197,7 +238,9 @@ TEST_F(ToolBuildsTest, NothingIsBuiltOrLoggedWithoutACheckedGroupAndAnExistingSo
         {false, job.mapSource},
         {true, QString()},
         {true, sources.filePath(QStringLiteral("missing.tbq"))},
+        {true, sources.filePath(QStringLiteral("folder.tbq"))},
     };
+    ASSERT_TRUE(QDir(sources.path()).mkdir(QStringLiteral("folder.tbq")));
     for (const Case& c : cases) {
         job.upgradeMap = job.upgradeLogic = c.checked;
         job.mapSource = job.logicSource = c.source;
@@ -289,21 +332,214 @@ TEST_F(ToolBuildsTest, LogicVersionGateComesFirst)
     }
 }
 
-TEST_F(ToolBuildsTest, VerboseLogicRunLogsTheToolsOutputAndIgnoresCancel)
+TEST_F(ToolBuildsTest, VerboseLogicRunLogsTheToolsOutputLineByLine)
 {
     // The switch is set in the file after the program read its settings.
     ASSERT_FALSE(host.settings.ReadBool(QStringLiteral("Debug"), QStringLiteral("VerboseCLogicIDE"), false));
-    QFile file(host.settings.path());
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write("[Debug]\r\nVerboseCLogicIDE=1\r\n");
-    file.close();
-    host.cancelled = true;
+    setVerbose();
+    host.SetProgress(37);
+    host.progressChanges.clear();
     WriteToolSource(job.logicSource,
                     "stdout=first line\nstderr=not for the log\nstdout-crlf=second line\nsleep=0.3\n"
                     "stdout-tail=last without end");
     EXPECT_TRUE(build(Tool::Logic, 2.152f));
     EXPECT_EQ(host.log, QStringList({"Upgrading Corvane Logic file to firmware 2.152", "first line", "second line",
                                      "last without end", "Corvane Logic file Upgraded"}));
+    // No steps of the bar while the verbose run goes on.
+    EXPECT_EQ(host.progressChanges, QList<int>({0, 100, 37}));
+}
+
+TEST_F(ToolBuildsTest, VerboseLogicRunServesEventsAndEndsOnCancel)
+{
+    setVerbose();
+    WriteToolSource(job.logicSource, "stdout=started\nsleep=30\nstdout=never");
+    QElapsedTimer sinceCancel;
+    cancelOnceStarted(Tool::Logic, 200, sinceCancel);
+    EXPECT_FALSE(build(Tool::Logic, 2.152f));
+    EXPECT_LT(sinceCancel.elapsed(), 10000);
+    EXPECT_EQ(host.log, QStringList({"Upgrading Corvane Logic file to firmware 2.152", "started",
+                                     "*** CLogicIDE failed. Error: Unknown state: 1",
+                                     "Error: Corvane Logic IDE failed to upgrade Corvane Logic file"}));
+    const QList<ToolInvocation> runs = ToolInvocations(job.logicSource);
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_TRUE(ProcessEnded(runs[0].pid));
+}
+
+TEST_F(ToolBuildsTest, VerboseLogicRunLogsALineLongerThan64KiBInPieces)
+{
+    setVerbose();
+    const QByteArray fullPiece(64 * 1024, 'y');
+    // 80001 bytes: the first cut falls inside a two-byte character.
+    const QString longLine = QStringLiteral("x") + QString(40000, QChar(0xE4));
+    WriteToolSource(job.logicSource, "stdout=" + fullPiece + "\nstdout-tail=" + longLine.toUtf8());
+    EXPECT_TRUE(build(Tool::Logic, 2.152f));
+    ASSERT_EQ(host.log.size(), 5) << host.log.size();
+    EXPECT_EQ(host.log[1], QString::fromLatin1(fullPiece));
+    EXPECT_EQ(host.log[2] + host.log[3], longLine);
+    EXPECT_LE(host.log[2].toUtf8().size(), 64 * 1024);
+    EXPECT_EQ(host.log[4], QStringLiteral("Corvane Logic file Upgraded"));
+}
+
+TEST_F(ToolBuildsTest, TheBarMovesOneStepPerTenWakeUps)
+{
+    const QString release = sources.filePath(QStringLiteral("release"));
+    WriteToolSource(job.mapSource, "wait-for=" + QFile::encodeName(release));
+    host.SetProgress(37);
+    host.progressChanges.clear();
+    // 35 wake-ups, one after another; the last lets the tool end.
+    int ticks = 0;
+    std::function<void()> tick = [&] {
+        if (++ticks < 35) {
+            QTimer::singleShot(5, &timerOwner, tick);
+            return;
+        }
+        QFile file(release);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    };
+    QTimer::singleShot(0, &timerOwner, tick);
+    EXPECT_TRUE(build(Tool::Map, 2.152f));
+    EXPECT_EQ(ticks, 35);
+    EXPECT_EQ(host.progressChanges, QList<int>({0, 1, 2, 3, 100, 37}));
+}
+
+TEST_F(ToolBuildsTest, TheToolReadsNothingAndOnlyTheVerboseRunsOutputIsRead)
+{
+    const QString null = QStringLiteral("/dev/null");
+    WriteToolSource(job.mapSource, "stderr=complaint");
+    WriteToolSource(job.logicSource, "stderr=complaint");
+    ASSERT_TRUE(build(Tool::Map, 2.152f));
+    ASSERT_TRUE(build(Tool::Logic, 2.152f));
+    setVerbose();
+    ASSERT_TRUE(build(Tool::Logic, 2.152f));
+    const QList<ToolInvocation> mapRuns = ToolInvocations(job.mapSource);
+    const QList<ToolInvocation> logicRuns = ToolInvocations(job.logicSource);
+    ASSERT_EQ(mapRuns.size(), 1);
+    ASSERT_EQ(logicRuns.size(), 2);
+    EXPECT_EQ(mapRuns[0].streams, QStringList({null, null, null}));
+    EXPECT_EQ(logicRuns[0].streams, QStringList({null, null, null}));
+    ASSERT_EQ(logicRuns[1].streams.size(), 3);
+    EXPECT_EQ(logicRuns[1].streams[0], null);
+    EXPECT_TRUE(logicRuns[1].streams[1].startsWith(QStringLiteral("pipe:"))) << logicRuns[1].streams[1].toStdString();
+    EXPECT_EQ(logicRuns[1].streams[2], null);
+}
+
+TEST_F(ToolBuildsTest, AToolThatIgnoresTerminationIsKilledAfterTwoSeconds)
+{
+    WriteToolSource(job.mapSource, "ignore-term\nsleep=60");
+    QElapsedTimer sinceCancel;
+    cancelOnceStarted(Tool::Map, 200, sinceCancel);
+    EXPECT_FALSE(build(Tool::Map, 2.152f));
+    // Killed when the two seconds are up, not at some later clean-up.
+    const qint64 waited = sinceCancel.elapsed();
+    EXPECT_GE(waited, 2000);
+    EXPECT_LT(waited, 6000);
+    const QList<ToolInvocation> runs = ToolInvocations(job.mapSource);
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_TRUE(ProcessEnded(runs[0].pid));
+    EXPECT_EQ(host.log.mid(1), QStringList({"Error: Tabulon failed with error code: 1",
+                                            "Error: Tabulon failed to upgrade Protocol Map file"}));
+}
+
+TEST_F(ToolBuildsTest, CancelEndsTheChildrenOfAToolsWrapper)
+{
+    // The registered program is a shell script that starts the tool as its child and waits for it.
+    QTemporaryDir tools;
+    const QString wrapper = tools.filePath(QStringLiteral("wrapper"));
+    WriteScript(wrapper, StandInWrapperScript());
+    registerCommand(QStringLiteral("\"%1\" \"%2\"").arg(wrapper, QStringLiteral("%1")));
+    for (Tool tool : {Tool::Map, Tool::Logic}) {
+        for (bool verbose : {false, true}) {
+            if (tool == Tool::Map && verbose)
+                continue;
+            SCOPED_TRACE(tool == Tool::Map ? "map" : verbose ? "verbose logic" : "logic");
+            if (verbose)
+                setVerbose();
+            QFile::remove(source(tool) + QStringLiteral(".invocations"));
+            host.cancelled = false;
+            WriteToolSource(source(tool), "sleep=30");
+            QElapsedTimer sinceCancel;
+            cancelOnceStarted(tool, 200, sinceCancel);
+            EXPECT_FALSE(build(tool, 2.152f));
+            const QList<ToolInvocation> runs = ToolInvocations(source(tool));
+            ASSERT_EQ(runs.size(), 1);
+            EXPECT_TRUE(ProcessEnded(runs[0].pid)) << runs[0].pid;
+            EXPECT_FALSE(QFile::exists(output(tool)));
+        }
+    }
+}
+
+TEST_F(ToolBuildsTest, AnUnquotedCommandRunsTheFileItNamesAsAWhole)
+{
+    // "<folder>/map tools/tool": the file "<folder>/map" must never run.
+    struct Case {
+        const char* name;
+        bool executable;
+        bool built;
+    };
+    const Case cases[] = {
+        {"the tool", true, true},
+        {"a tool that is not executable", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir tools;
+        ASSERT_TRUE(QDir(tools.path()).mkdir(QStringLiteral("map tools")));
+        const QString decoyRan = tools.filePath(QStringLiteral("decoy ran"));
+        WriteScript(tools.filePath(QStringLiteral("map")), "touch '" + QFile::encodeName(decoyRan) + "'\n");
+        const QString tool = tools.filePath(QStringLiteral("map tools/tool"));
+        WriteScript(tool, StandInWrapperScript());
+        if (!c.executable) {
+            ASSERT_TRUE(QFile::setPermissions(tool, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        }
+        registerCommand(tool + QStringLiteral(" \"%1\""));
+        QFile::remove(job.mapSource + QStringLiteral(".invocations"));
+        WriteToolSource(job.mapSource, "");
+        EXPECT_EQ(build(Tool::Map, 2.152f), c.built);
+        EXPECT_FALSE(QFile::exists(decoyRan));
+        EXPECT_EQ(ToolInvocations(job.mapSource).size(), c.built ? 1 : 0);
+    }
+}
+
+TEST_F(ToolBuildsTest, DeviceTextWithAControlCharacterIsRefused)
+{
+    struct Case {
+        const char* name;
+        Tool tool;
+        float version;
+        QString modelName;
+        QString firmware;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"tab in the model name", Tool::Map, 2.152f, QStringLiteral("C6600\tG1"), QStringLiteral("2.100"), true},
+        {"NUL in the model name", Tool::Map, 2.152f, QStringLiteral("C6600") + QChar(0) + "G1", QStringLiteral("2.100"),
+         true},
+        {"escape in the device's firmware", Tool::Map, 0, QStringLiteral("C6600-G1"), QStringLiteral("2.1\x1b[0m"),
+         true},
+        {"line break in the device's firmware", Tool::Logic, 0, QStringLiteral("C6600-G1"),
+         QStringLiteral("2.160\nAction = ERASE"), true},
+        {"DEL in the device's firmware", Tool::Logic, 0, QStringLiteral("C6600-G1"), QStringLiteral("2.16\x7f"), true},
+        // What is not written cannot do harm.
+        {"the logic file has no model name", Tool::Logic, 2.152f, QStringLiteral("C6600\tG1"), QStringLiteral("2.100"),
+         false},
+        {"a version of the image stands for the device's", Tool::Map, 2.152f, QStringLiteral("C6600-G1"),
+         QStringLiteral("2.1\x1b"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.log.clear();
+        QFile::remove(source(c.tool) + QStringLiteral(".invocations"));
+        target.ModelName = c.modelName;
+        target.FirmwareVersion = c.firmware;
+        WriteToolSource(source(c.tool), "");
+        EXPECT_EQ(build(c.tool, c.version), !c.refused);
+        EXPECT_EQ(ToolInvocations(source(c.tool)).size(), c.refused ? 0 : 1);
+        if (c.refused) {
+            ASSERT_EQ(host.log.size(), 2);
+            EXPECT_EQ(host.log[1], c.tool == Tool::Map ? QStringLiteral("Error: Unable to create Tabulon settings file")
+                                                       : QStringLiteral("Error: Unable to create Corvane Logic settings file"));
+        }
+    }
 }
 
 TEST_F(ToolBuildsTest, CancelEndsAHiddenRunAndRestoresTheBar)
@@ -322,11 +558,11 @@ TEST_F(ToolBuildsTest, CancelEndsAHiddenRunAndRestoresTheBar)
         host.SetProgress(37);
         host.progressChanges.clear();
         WriteToolSource(source(c.tool), "sleep=60");
-        QTimer::singleShot(400, [this] { host.cancelled = true; });
-        QElapsedTimer timer;
-        timer.start();
+        // However slowly the tool starts, it has recorded its run when "&Cancel" is pressed.
+        QElapsedTimer sinceCancel;
+        cancelOnceStarted(c.tool, 100, sinceCancel);
         EXPECT_FALSE(build(c.tool, 2.152f));
-        EXPECT_LT(timer.elapsed(), 10000);
+        EXPECT_LT(sinceCancel.elapsed(), 10000);
         ASSERT_EQ(host.log.size(), 3);
         EXPECT_EQ(host.log[1], c.codeLine);
         const QList<ToolInvocation> runs = ToolInvocations(source(c.tool));

@@ -8,6 +8,7 @@
 #include "network/UploadRun.h"
 #include "network/ImageChecks.h"
 #include "support/DeviceSimulator.h"
+#include "support/FullDisk.h"
 #include "support/LogLines.h"
 #include "support/HeaderFixtures.h"
 #include "support/QtPrinters.h"
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 
 using ::testing::Contains;
@@ -210,6 +212,7 @@ TEST_F(UploadRunJobTest, TheConvertedConfigurationGoesUpWithTheFirmware)
     EXPECT_EQ(host->errorFlags, 0);
 }
 
+// The device restarts with default settings: its own configuration is saved, and the run is no success.
 TEST_F(UploadRunJobTest, WithoutTheRegisterMapTheFirmwareGoesUpAlone)
 {
     startDevice(scenario({{"config_version", "2.100"}}));
@@ -217,8 +220,10 @@ TEST_F(UploadRunJobTest, WithoutTheRegisterMapTheFirmwareGoesUpAlone)
     run();
     EXPECT_THAT(memo(), IsSupersetOf({QString("Warning: Unable to upgrade configuration."),
                                       QString("         Firmware version 2.100 is not supported.")}));
+    EXPECT_THAT(stored(), Contains("/bin/BootImage.bin"));
     EXPECT_THAT(stored(), Not(Contains("/config/C6600_Config_Upload.crf")));
-    EXPECT_EQ(host->errorFlags, 0);
+    EXPECT_EQ(fixtures::readFile(fwPath("C6600_Config_Current_2152.crf")).mid(29, 5), QByteArray("2.100"));
+    EXPECT_EQ(host->errorFlags, efVerification);
 }
 
 TEST_F(UploadRunJobTest, StoredTimeoutsAndTheLongWaitFactor)
@@ -294,7 +299,8 @@ TEST_F(UploadRunJobTest, APendingRestoreIsSavedWhenTheRunDoesNotWait)
     EXPECT_TRUE(QFile::exists(fwPath("C6600_Config_Upload_2152.crf")));
     EXPECT_THAT(memo(), Not(Contains("Waiting to verify version.")));
     // The device restarts with default settings: no success.
-    EXPECT_EQ(host->errorFlags, efFlashing);
+    EXPECT_EQ(host->errorFlags, efVerification);
+    EXPECT_FALSE(lastSoundOk());
 }
 
 TEST_F(UploadRunJobTest, SavedConfigurationsNeverReplaceEachOther)
@@ -375,6 +381,10 @@ TEST_F(UploadRunJobTest, AConfigurationThatMayNotBeOnTheDeviceIsSavedBesideTheFi
         const QByteArray version(c.savedVersion);
         EXPECT_EQ(fixtures::readFile(saved).mid(29, version.size() + 1), version + '\0');
         EXPECT_TRUE(workFiles().isEmpty()) << workFiles().join(' ').toStdString();
+        // The configuration was not carried over: a failed verification, whatever the device said.
+        EXPECT_EQ(host->errorFlags, efVerification);
+        EXPECT_EQ(caption(), rcDoneVerifyFailed);
+        EXPECT_FALSE(lastSoundOk());
         QFile::remove(saved);
     }
 }
@@ -396,7 +406,8 @@ TEST_F(UploadRunJobTest, AFirmwareTheDeviceDidNotInstallFailsTheVerification)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QJsonObject more = {{"firmware_version", c.deviceFirmware}, {"config_version", "2.152"}};
+        // The configuration is of the image's version: nothing to carry over.
+        QJsonObject more = {{"firmware_version", c.deviceFirmware}, {"config_version", FormatVersion(c.image)}};
         if (!c.installs)
             more.insert("faults", QJsonArray{SimulatorFault("ignore_trigger", {{"name", "ExecuteBootLoad.M4"}})});
         startDevice(scenario(more));
@@ -435,7 +446,7 @@ TEST_F(UploadRunJobTest, ARestoreCopyThatCannotBeMadeSkipsTheNestedRun)
     EXPECT_TRUE(host->errorBoxes.isEmpty()) << host->errorBoxes.join('\n').toStdString();
     EXPECT_THAT(lines, Contains(fwPath("C6600_Config_Upload_2152.crf")));
     EXPECT_EQ(fixtures::readFile(fwPath("C6600_Config_Upload_2152.crf")).mid(29, 5), QByteArray("2.152"));
-    EXPECT_EQ(host->errorFlags, efFlashing);
+    EXPECT_EQ(host->errorFlags, efFlashing | efVerification);
     EXPECT_FALSE(lastSoundOk());
 }
 
@@ -547,7 +558,7 @@ TEST_F(UploadRunJobTest, ARejectedImageKeepsTheConvertedConfiguration)
     EXPECT_THAT(stored(), Contains("/config/C6600_Config_Upload.crf"));
     EXPECT_THAT(stored(), Not(Contains("/config/ExecuteBootLoad.CFG")));
     EXPECT_TRUE(QFile::exists(fwPath("C6600_Config_Upload_2152.crf")));
-    EXPECT_EQ(host->errorFlags, efFlashing);
+    EXPECT_EQ(host->errorFlags, efFlashing | efVerification);
 }
 
 TEST_F(UploadRunJobTest, AnEraseOnlyRunKeepsNoConfiguration)
@@ -696,8 +707,51 @@ TEST_F(UploadRunJobTest, AConfigurationThatCannotBeSavedStaysInTheWorkFolder)
     const QStringList lines = memo();
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& line) { return line.startsWith("Error: Due to: "); }));
     const QString kept = workFolder() + "C6600_Config_Upload.crf";
-    EXPECT_THAT(lines, Contains("Warning: The converted configuration is kept at: " + kept));
+    EXPECT_THAT(lines, Contains("Warning: The configuration is kept at: " + kept));
     EXPECT_EQ(fixtures::readFile(kept).mid(29, 5), QByteArray("2.152"));
+    EXPECT_EQ(host->errorFlags, efVerification);
+}
+
+// A copy that did not reach the disk whole gets no name beside the firmware: the configuration
+// stays in the work folder, where the log says it is, and the run fails.
+TEST_F(UploadRunJobTest, ACopyTheDiskCannotHoldIsNotNamedAndStaysInTheWorkFolder)
+{
+    struct Case {
+        const char* name;
+        qint64 room;
+        int syncError;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"no room at all", 0, 0, "No space left on device"},
+        {"room for part of the copy", 100, 0, "No space left on device"},
+        {"the written bytes cannot be synced", 1 << 20, EIO, "Input/output error"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startDevice(scenario({{"config_version", "1.900"}}));
+        startJob(4, writeImage("C6600_2152.BIN", 2.152f, 0x66000001));
+        installRegisterMap(1900);
+        job.noEraseWait = true;  // the restore never happens: the converted configuration is saved at once
+        const FullDisk disk(c.room, c.syncError);
+        UploadRun upload(*host, job, disk);
+        upload.Run();
+
+        const QStringList lines = memo();
+        const QString kept = workFolder() + "C6600_Config_Upload.crf";
+        const qsizetype block = lines.indexOf("*** VERIFICATION WARNING: Unabled to upload old configuration");
+        ASSERT_GT(block, 0) << lines.join('\n').toStdString();
+        ASSERT_GT(lines.size(), block + 3);
+        EXPECT_TRUE(lines[block + 2].startsWith("Error: Due to: ")) << lines[block + 2].toStdString();
+        EXPECT_TRUE(lines[block + 2].endsWith(c.reason)) << lines[block + 2].toStdString();
+        EXPECT_EQ(lines[block + 3], "Warning: The configuration is kept at: " + kept);
+        EXPECT_THAT(lines, Not(Contains(QString("Please check IP Address and then manually attempt to upload "
+                                                "configuration file at: "))));
+        EXPECT_EQ(QDir(firmware.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"C6600_2152.BIN"});
+        EXPECT_EQ(fixtures::readFile(kept).mid(29, 5), QByteArray("2.152"));
+        EXPECT_EQ(host->errorFlags, efVerification);
+        EXPECT_FALSE(lastSoundOk());
+    }
 }
 
 // An erase whose entry stays the same for the limit ends the wait as a failure; one that keeps

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/files/FileWriter.h"
+
+#include <QByteArray>
+#include <QString>
+
+// A file that takes its name only once it holds every byte written to it: the bytes go to a
+// temporary file in the target's folder, which is synced to the disk and measured before it is
+// renamed. A full disk or a failed sync never leaves a short or empty file under the target's
+// name, and a crash leaves at most a hidden temporary file. (QSaveFile is not enough here: it
+// renames a file whose buffered bytes could not be written, and it ignores a failed sync.)
+class DurableFile {
+public:
+    explicit DurableFile(const QString& target, const FileWriter& writer = SystemFileWriter());
+    ~DurableFile();  // an uncommitted temporary file is removed
+    DurableFile(const DurableFile&) = delete;
+    DurableFile& operator=(const DurableFile&) = delete;
+
+    // Creates the temporary file; the permissions of an existing target carry over.
+    bool Open();
+    bool Write(const char* data, qint64 size);
+    bool Write(const QByteArray& data) { return Write(data.constData(), data.size()); }
+    // Finishes the file and puts it in place of the target.
+    bool Commit();
+    // Finishes the file and gives it the name `path`, in the target's folder, unless a file has
+    // that name: then the result is false with NameTaken(), and another name may be tried.
+    bool CommitNew(const QString& path);
+    bool NameTaken() const { return nameTaken; }
+    // Drops the temporary file.
+    void Cancel();
+
+    QString ErrorString() const { return error; }
+    qint64 BytesWritten() const { return written; }
+
+private:
+    bool finish();
+    bool fail(const QString& what, int errorNumber);
+    void closeFile();
+
+    QString targetPath;
+    QString temporaryPath;
+    const FileWriter& writer;
+    int fd = -1;
+    qint64 written = 0;
+    bool failed = false;
+    bool finished = false;
+    bool committed = false;
+    bool nameTaken = false;
+    QString error;
+};
+
+// Writes the whole content of the file `source` into `copy` (opened), and checks that every byte
+// of it went in. False with the reason in *error.
+bool WriteFileInto(DurableFile& copy, const QString& source, QString* error);
+
+// Copies `source` over `target` in one step: `target` is then either as it was or a copy of every
+// byte of `source`. False with the reason in *error.
+bool CopyFileDurably(const QString& source, const QString& target, QString* error,
+                     const FileWriter& writer = SystemFileWriter());
