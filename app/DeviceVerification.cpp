@@ -1,6 +1,7 @@
 #include "FrmMain.h"
 
 #include "HourglassCursor.h"
+#include "IpAddressEditor.h"
 #include "network/Verification.h"
 #include "ui_FrmMain.h"
 
@@ -21,12 +22,8 @@ void TMainForm::VerifyDevice(const UploadJob& job)
         btnBeginClick(ui->btnVerify);
         return;
     }
-    if (job.address == QLatin1String("0.0.0.0")) {
-        ShowErrorBox(QStringLiteral("Invalid IP Address\nPlease enter a valid address."));
-        ui->edtIPAddress->setFocus();
-        AddErrorFlag(efVerification);
+    if (!deviceAddressReady(job.address, efVerification))
         return;
-    }
     if (LoggingClient.Enabled()) {
         LoggingClient.AddSeparator();
         LoggingClient.Send(QStringLiteral("Begin Verification"));
@@ -40,6 +37,17 @@ void TMainForm::VerifyDevice(const UploadJob& job)
     }
     if (LoggingClient.Enabled())
         LoggingClient.AddSeparator();
+}
+
+// An address that is incomplete, or 0.0.0.0, is refused before anything connects.
+bool TMainForm::deviceAddressReady(const QString& address, int errorFlag)
+{
+    if (IsDeviceAddress(address))
+        return true;
+    ShowErrorBox(QStringLiteral("Invalid IP Address\nPlease enter a valid address."));
+    ui->edtIPAddress->setFocus();
+    AddErrorFlag(errorFlag);
+    return false;
 }
 
 bool TMainForm::VerifyAfterUpload(const UploadJob& job, const QString& expectedFirmware)

@@ -16,13 +16,13 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QScreen>
 #include <QStatusTipEvent>
 #include <QUuid>
 
 #include <algorithm>
 #include <exception>
 #include <limits>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -378,29 +378,20 @@ void TMainForm::saveWindowPlacement()
 
 void TMainForm::restoreWindowPlacement()
 {
-    // Without a stored placement the window keeps its designed size where that fits the screen.
-    QRect wanted = geometry();
     const bool saved = IniCtrlMain.ReadBool(sectionCommon, QStringLiteral("Saved"), false);
+    std::optional<QRect> stored;
     if (saved) {
         const auto saturated = [](qint64 value) {
             return static_cast<int>(std::clamp<qint64>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
         };
-        StoredPlacement stored;
-        stored.left = IniCtrlMain.ReadInteger(sectionCommon, QStringLiteral("Left"), x());
-        stored.top = IniCtrlMain.ReadInteger(sectionCommon, QStringLiteral("Top"), y());
-        stored.right = IniCtrlMain.ReadInteger(sectionCommon, QStringLiteral("Right"), saturated(qint64(stored.left) + width()));
-        stored.bottom = IniCtrlMain.ReadInteger(sectionCommon, QStringLiteral("Bottom"), saturated(qint64(stored.top) + height()));
-        wanted = BoundedPlacement(stored, QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
-        if (!QGuiApplication::screenAt(wanted.topLeft()))
-            wanted.moveTopLeft(QPoint(0, 0));
+        StoredPlacement edges;
+        edges.left = IniCtrlMain.ReadInteger(sectionCommon, QStringLiteral("Left"), x());
+        edges.top = IniCtrlMain.ReadInteger(sectionCommon, QStringLiteral("Top"), y());
+        edges.right = IniCtrlMain.ReadInteger(sectionCommon, QStringLiteral("Right"), saturated(qint64(edges.left) + width()));
+        edges.bottom = IniCtrlMain.ReadInteger(sectionCommon, QStringLiteral("Bottom"), saturated(qint64(edges.top) + height()));
+        stored = BoundedPlacement(edges, QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+        if (!QGuiApplication::screenAt(stored->topLeft()))
+            stored->moveTopLeft(QPoint(0, 0));
     }
-    // The frame around the window must fit as well.
-    const QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
-                         frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
-    QScreen* onScreen = QGuiApplication::screenAt(wanted.topLeft());
-    if (!onScreen)
-        onScreen = screen();
-    setGeometry(FitIntoArea(wanted, onScreen->availableGeometry() - frame, minimumSize()));
-    if (saved && IniCtrlMain.ReadBool(sectionCommon, QStringLiteral("Maximized"), false))
-        setWindowState(windowState() | Qt::WindowMaximized);
+    PlaceOnScreen(*this, stored, size(), saved && IniCtrlMain.ReadBool(sectionCommon, QStringLiteral("Maximized"), false));
 }

@@ -265,6 +265,8 @@ private:
     void beginRun(QObject* Sender, const UploadJob& job);
     // True when the path names an existing file; an error box otherwise.
     bool fileReady(const QString& path);
+    // True when the address is one a device can have; an error box and the flag otherwise.
+    bool deviceAddressReady(const QString& address, int errorFlag);
     void connectControls();
     // Stops the controls' handlers before the window's parts go away.
     void disconnectControls();

@@ -15,6 +15,6 @@ MainFormContext DesktopContext(const QString& installFolder, const QStringList& 
     context.sound = std::make_shared<DesktopSoundPlayer>();
     context.console = std::make_shared<StandardOutputConsole>();
     context.serialPorts = std::make_shared<SystemSerialPortSource>();
-    context.sleeper = std::make_shared<ThreadSleeper>();
+    context.sleeper = std::make_shared<EventLoopSleeper>();
     return context;
 }

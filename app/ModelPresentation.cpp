@@ -2,6 +2,7 @@
 
 #include "HourglassCursor.h"
 #include "ComboValues.h"
+#include "IpAddressEditor.h"
 #include "ModelPresentationTable.h"
 #include "models/DeviceTypes.h"
 #include "network/UploadPlan.h"
@@ -72,9 +73,7 @@ void TMainForm::SetUpModelEditors()
     QEvent styleChange(QEvent::StyleChange);
     QCoreApplication::sendEvent(ui->edtPassword, &styleChange);
     ui->edtFTPPort->setValidator(new QIntValidator(0, 65535, ui->edtFTPPort));
-    static const QRegularExpression ipv4(QStringLiteral(
-        "((25[0-5]|2[0-4][0-9]|1[0-9]{2}|[1-9]?[0-9])\\.){3}(25[0-5]|2[0-4][0-9]|1[0-9]{2}|[1-9]?[0-9])"));
-    ui->edtIPAddress->setValidator(new QRegularExpressionValidator(ipv4, ui->edtIPAddress));
+    SetUpIpAddressEditor(ui->edtIPAddress);
 
     // As designed, the security panel holds all three of its sub-panels.
     ui->pnlSecurity->setFixedHeight(ui->pnlSecurityTop->maximumHeight() + ui->pnlTabulon->maximumHeight() +

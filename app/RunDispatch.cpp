@@ -63,7 +63,11 @@ void TMainForm::btnBeginClick(QObject* Sender)
         ui->edFlashFile->clear();
         return;
     }
-    beginRun(Sender, JobFromControls());
+    const UploadJob job = JobFromControls();
+    // Nothing reaches the device: a job must not read as a successful flash.
+    if (IsNetworkModel(job.modelId, false) && !deviceAddressReady(job.address, efFlashing))
+        return;
+    beginRun(Sender, job);
     closeIfTerminationRequested();
 }
 

@@ -192,7 +192,7 @@ int runUpload(int argc, char* argv[], int port, const char* path)
     settings.close();
     MainFormContext context{install.path(), {}, std::make_shared<SilentPrompts>(), std::make_shared<SilentSound>(),
                             std::make_shared<SilentConsole>(), std::make_shared<SystemSerialPortSource>(),
-                            std::make_shared<ThreadSleeper>()};
+                            std::make_shared<EventLoopSleeper>()};
     TMainForm form(context);
     form.FormCreate();
     SetComboValue(form.ui->cbCorvaneType, QString::number(ModelJ7));

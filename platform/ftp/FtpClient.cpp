@@ -35,6 +35,9 @@ constexpr auto heartbeatInterval = std::chrono::milliseconds(FtpProgress::Heartb
 // libcurl's upload buffer: larger than its default of 64 KiB, uploads to a fast receiver go about
 // 5 % faster; the client's peak memory does not change measurably.
 constexpr long uploadBufferBytes = 512 * 1024;
+// The system's send buffer of a transfer's connections (the system doubles it for its bookkeeping):
+// without a limit it grows to megabytes, all of which a cancelled upload would still deliver.
+constexpr int sendBufferBytes = 256 * 1024;
 constexpr int quietPollMs = 1000;  // a request without callbacks: as long as libcurl's own loop waits
 // libcurl's words for a final reply that did not come in time; the client's own wait ends alike.
 constexpr char responseTimeoutText[] = "FTP response timeout";
@@ -184,6 +187,22 @@ struct FtpClient::TransferState {
     {
         return uploading ? dataAsked && now >= sourceSize : total > 0 && now >= total;
     }
+
+    // Of the bytes handed to the data connection, those the peer has acknowledged: the local
+    // socket may hold megabytes that a slow device has yet to take. Once the connection is closed
+    // the count holds until the final reply tells that the device has it all.
+    qint64 TakenByPeer(qint64 handedOver)
+    {
+        const curl_socket_t socket = sockets.Data();
+        const std::optional<quint64> waiting =
+            socket == CURL_SOCKET_BAD ? std::nullopt : BytesUnacknowledged(socket);
+        if (waiting)
+            taken = std::max<qint64>(taken, handedOver - static_cast<qint64>(*waiting));
+        else if (!dataAsked)
+            taken = handedOver;
+        return taken;
+    }
+    qint64 taken = 0;
 };
 
 // The C entry points libcurl calls; each finds its client in the user pointer.
@@ -245,31 +264,43 @@ struct FtpCurlCallbacks {
         bool abort = progress->AbortCheck();
         const qint64 total = state.uploading ? state.sourceSize : downloadTotal;
         const qint64 now = state.uploading ? uploadNow : downloadNow;
-        if (total > 0) {
-            const int percent = static_cast<int>(std::clamp<qint64>(now * 100 / total, 0, 100));
-            if (percent != state.lastPercent) {
-                state.lastPercent = percent;
-                state.lastReport = Clock::now();
-                abort = progress->ReportPercent(percent) || abort;
-            }
-        }
+        // What the bar and the byte count show: for an upload, what the device has taken.
+        const qint64 shown = state.uploading ? state.TakenByPeer(uploadNow) : downloadNow;
+        abort = reportPercent(*client, shown, total) || abort;
         if (state.uploading && state.sourceSize > 0 && now >= state.sourceSize)
             reportSourceEnd(*client, true);
         const Clock::time_point clock = Clock::now();
-        if (now > 0 && clock - state.lastRateReport >= rateReportInterval) {
+        if (shown > 0 && clock - state.lastRateReport >= rateReportInterval) {
             state.lastRateReport = clock;
             state.lastReport = clock;
-            reportRate(*client, now);
+            reportRate(*client, shown);
         }
         if (!abort && !state.finalReplyAwaited && state.AllDataMoved(total, now))
             abort = client->awaitFinalReply();
         return abort ? 1 : 0;
     }
 
+    // Reports the percent of `now` in `total` when it changed; true when the progress asks to abort.
+    static bool reportPercent(FtpClient& client, qint64 now, qint64 total)
+    {
+        FtpClient::TransferState& state = *client.transfer;
+        if (total <= 0)
+            return false;
+        const int percent = static_cast<int>(std::clamp<qint64>(now * 100 / total, 0, 100));
+        if (percent == state.lastPercent)
+            return false;
+        state.lastPercent = percent;
+        state.lastReport = Clock::now();
+        return client.progress->ReportPercent(percent);
+    }
+
     // Every connection libcurl makes (control and data connections), before it is used.
     static int socketMade(void* user, curl_socket_t socket, curlsocktype)
     {
         static_cast<FtpClient*>(user)->transfer->sockets.made.push_back(socket);
+        // What a cancel leaves on its way to the device stays small.
+        const int sendBuffer = sendBufferBytes;
+        setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
         return CURL_SOCKOPT_OK;
     }
 
@@ -595,8 +626,12 @@ bool FtpClient::upload(const QString& remoteName, const std::function<qint64(cha
     }
     if (!finish(code))
         return false;
-    if (state.reportProgress)
+    if (state.reportProgress) {
+        // The final reply says that the device has it all, whether or not a turn saw the last acknowledgement.
+        if (size > 0 && state.lastPercent != 100)
+            progress->ReportPercent(100);
         progress->UploadFinished();
+    }
     return true;
 }
 
@@ -739,7 +774,14 @@ bool FtpClient::awaitFinalReply()
         ::shutdown(data, SHUT_WR);
     }
     const auto deadline = Clock::now() + std::chrono::seconds(wholeSeconds(idleTimeoutMs));
-    switch (WaitUntilReadable(control, deadline, heartbeatInterval, [this] { return heartbeat(); })) {
+    // The device may still be taking the last of the data: the percent goes on following it.
+    const auto turn = [this, &state] {
+        if (state.uploading && state.reportProgress &&
+            FtpCurlCallbacks::reportPercent(*this, state.TakenByPeer(state.sourceSize), state.sourceSize))
+            return true;
+        return heartbeat();
+    };
+    switch (WaitUntilReadable(control, deadline, heartbeatInterval, turn)) {
     case SocketWaitResult::Readable:
         return false;
     case SocketWaitResult::TimedOut:

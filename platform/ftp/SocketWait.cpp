@@ -53,6 +53,14 @@ std::optional<quint64> BytesReadFrom(int socket)
     return std::nullopt;
 }
 
+std::optional<quint64> BytesUnacknowledged(int socket)
+{
+    int queued = 0;
+    if (ioctl(socket, SIOCOUTQ, &queued) != 0 || queued < 0)
+        return std::nullopt;
+    return static_cast<quint64>(queued);
+}
+
 SocketWaitResult WaitUntilReadable(int socket, std::chrono::steady_clock::time_point deadline,
                                    std::chrono::milliseconds slice, const std::function<bool()>& idle)
 {

@@ -21,6 +21,10 @@ std::optional<SocketPorts> PortsOf(int socket);
 // arrived, less what still waits to be read); nothing when the system cannot tell.
 std::optional<quint64> BytesReadFrom(int socket);
 
+// How many of the bytes the program wrote to the TCP socket `socket` the peer has not yet
+// acknowledged (sent or not); nothing when the system cannot tell.
+std::optional<quint64> BytesUnacknowledged(int socket);
+
 enum class SocketWaitResult {
     Readable,  // something to read: data, the peer's end, or an error to collect
     TimedOut,

@@ -5,6 +5,7 @@
 #include <optional>
 
 class QDialog;
+class QFileDialog;
 class QWidget;
 
 // What an open-file dialog is asked for. The filter uses the "Description|pattern;pattern|..." form.
@@ -30,6 +31,11 @@ public:
     // Shows a dialog modally; returns QDialog::Accepted or QDialog::Rejected.
     virtual int ExecDialog(QDialog& dialog) = 0;
 };
+
+// Sets up an open-file dialog (made with the request's title and folder) as DesktopUserPrompts
+// shows it: the request's filter, default extension and file, and columns that show their contents
+// whole (the dialog widens for them as each folder loads, as far as its screen allows).
+void PrepareOpenFileDialog(QFileDialog& dialog, const OpenFileRequest& request);
 
 // The prompts of a desktop session: QMessageBox, QFileDialog, QDialog::exec.
 class DesktopUserPrompts : public UserPrompts {

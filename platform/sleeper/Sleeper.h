@@ -7,7 +7,9 @@ public:
     virtual void Sleep(int milliseconds) = 0;
 };
 
-class ThreadSleeper : public Sleeper {
+// Waits on the thread's own event loop: the window goes on painting and handling input (the
+// handlers that may act during a run guard themselves) while the wait lasts as long as asked.
+class EventLoopSleeper : public Sleeper {
 public:
     void Sleep(int milliseconds) override;
 };

@@ -45,7 +45,7 @@ TEST_F(CommandLineDriverTest, WithoutAFileOptionTheWindowOpensWithOneErrorLine)
 
 TEST_F(CommandLineDriverTest, ASuccessfulJobEndsWithTheSuccessLineAndCodeZero)
 {
-    auto form = start({"-m:6600", "-f:" + file("a.bin")});
+    auto form = start({"-m:6600", "-i:127.0.0.1", "-f:" + file("a.bin")});
     EXPECT_EQ(form->ran, QStringList{"network"});
     EXPECT_EQ(form->JobExitCode(), 0);
     EXPECT_TRUE(installation.console->written.endsWith("\n*** Successful flash ***\n"));
@@ -53,7 +53,7 @@ TEST_F(CommandLineDriverTest, ASuccessfulJobEndsWithTheSuccessLineAndCodeZero)
 
 TEST_F(CommandLineDriverTest, JobFlagsBecomeTheExitCodeAndTheSummary)
 {
-    auto failing = std::make_unique<RecordingForm>(installation.context({"-m:6600", "-f:" + file("a.bin")}));
+    auto failing = std::make_unique<RecordingForm>(installation.context({"-m:6600", "-i:127.0.0.1", "-f:" + file("a.bin")}));
     failing->body = [&] { failing->AddErrorFlag(efFlashing | efCommunication); };
     failing->FormCreate();
     EXPECT_EQ(failing->JobExitCode(), 18);
@@ -63,7 +63,7 @@ TEST_F(CommandLineDriverTest, JobFlagsBecomeTheExitCodeAndTheSummary)
 
 TEST_F(CommandLineDriverTest, AJobWhoseWorkflowThrowsFails)
 {
-    auto failing = std::make_unique<RecordingForm>(installation.context({"-m:6600", "-f:" + file("a.bin")}));
+    auto failing = std::make_unique<RecordingForm>(installation.context({"-m:6600", "-i:127.0.0.1", "-f:" + file("a.bin")}));
     failing->body = [&] { throw std::invalid_argument("'2,100' is not a valid floating point value"); };
     failing->FormCreate();
     EXPECT_EQ(failing->JobExitCode(), efFlashing);
@@ -81,10 +81,10 @@ TEST_F(CommandLineDriverTest, OnlyTheFirstFileOptionCounts)
         QStringList ran;
     };
     const Case cases[] = {
-        {{"-m:6600", "-f:" + file("b.bin"), "-e:" + file("a.bin")}, "b.bin", false, {"network"}},
-        {{"-m:6600", "-e:" + file("a.bin"), "-f:" + file("b.bin")}, "a.bin", true, {"network"}},
+        {{"-m:6600", "-i:127.0.0.1", "-f:" + file("b.bin"), "-e:" + file("a.bin")}, "b.bin", false, {"network"}},
+        {{"-m:6600", "-i:127.0.0.1", "-e:" + file("a.bin"), "-f:" + file("b.bin")}, "a.bin", true, {"network"}},
         // Verify-only: the (still empty) verification runs instead of an upload.
-        {{"-m:6600", "-v:" + file("a.bin"), "-f:" + file("b.bin")}, "a.bin", false, {}},
+        {{"-m:6600", "-i:127.0.0.1", "-v:" + file("a.bin"), "-f:" + file("b.bin")}, "a.bin", false, {}},
     };
     for (const Case& c : cases) {
         auto form = start(c.arguments);
@@ -118,12 +118,28 @@ TEST_F(CommandLineDriverTest, SwitchesSetTheControlsAsTheUserWould)
 
 TEST_F(CommandLineDriverTest, ToolSwitchesWithTheToolsMissingOnlyLog)
 {
-    auto form = start({"-m:6600", "-d:map.tbq", "-l:prog.clogic", "-f:" + file("a.bin")});
+    auto form = start({"-m:6600", "-i:127.0.0.1", "-d:map.tbq", "-l:prog.clogic", "-f:" + file("a.bin")});
     EXPECT_EQ(form->JobExitCode(), 0);
     EXPECT_EQ(installation.console->written, QByteArray("Error: Tabulon is not installed\n"
                                                         "Error: Corvane Logic IDE is not installed\n\n"
                                                         "*** Successful flash ***\n"));
     EXPECT_FALSE(form->ui->grpbxTabulon->isChecked());
+}
+
+TEST_F(CommandLineDriverTest, ANetworkJobWithoutAWholeAddressRunsNothingAndFails)
+{
+    for (const char* address : {"", "-i:127.0.0.", "-i:localhost"}) {
+        SCOPED_TRACE(address);
+        installation.console->written.clear();
+        QStringList arguments{"-m:6600", "-f:" + file("a.bin")};
+        if (*address)
+            arguments.prepend(address);
+        auto form = start(arguments);
+        EXPECT_TRUE(form->ran.isEmpty());
+        EXPECT_EQ(form->JobExitCode(), efFlashing);
+        EXPECT_EQ(installation.console->written, QByteArray("Error: Invalid IP Address Please enter a valid address.\n\n"
+                                                            "*** Flash failed. Error: Flashing Error\n"));
+    }
 }
 
 TEST_F(CommandLineDriverTest, ErrorBoxesGoToTheConsoleInsteadOfWaiting)

@@ -1,9 +1,13 @@
+#include "app/ComboValues.h"
 #include "support/TestInstallation.h"
 #include "ui_FrmMain.h"
 
 #include <QDate>
 #include <QFile>
 #include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -253,6 +257,43 @@ TEST(ResultsMemoTest, AnEmptyFirstLineIsALine)
     form->ClearResultsLog();
     form->AddLog("again");
     EXPECT_EQ(form->ui->redStatus->toPlainText(), "again");
+}
+
+} // namespace
+
+namespace {
+
+// A long error line (here the missing adapter library's, with its path) wraps within the log
+// instead of running off its right edge.
+TEST(ResultsLogWrapTest, ALongLineWrapsWithinTheLog)
+{
+    TestInstallation installation;
+    installation.installDocuments();
+    installation.writeFile("fw/C5600_EFM_1_2.HEX", ":00000001FF\n");
+    installation.writeFile("fw/C5600_EFM_2_2.HEX", ":00000001FF\n");
+    auto form = StartForm(installation);
+    form->show();
+    SetComboValue(form->ui->cbCorvaneType, "1");
+    form->cbCorvaneTypeChange();  // as a choice in the box does
+    QTest::keyClicks(form->ui->edFlashFile, installation.path("fw/C5600_EFM_1_2.HEX"));
+    QTest::mouseClick(form->ui->btnBegin, Qt::LeftButton);
+
+    QPlainTextEdit* log = form->ui->redStatus;
+    const QTextBlock longest = [&] {
+        QTextBlock widest = log->document()->firstBlock();
+        for (QTextBlock block = widest; block.isValid(); block = block.next()) {
+            if (block.text().size() > widest.text().size())
+                widest = block;
+        }
+        return widest;
+    }();
+    ASSERT_TRUE(longest.text().contains("library")) << log->toPlainText().toStdString();
+    ASSERT_GT(log->fontMetrics().horizontalAdvance(longest.text()), log->viewport()->width()) << "the line is long";
+    EXPECT_GT(longest.layout()->lineCount(), 1);
+    for (int i = 0; i < longest.layout()->lineCount(); ++i)
+        EXPECT_LE(longest.layout()->lineAt(i).naturalTextWidth(), log->viewport()->width()) << "line " << i;
+    EXPECT_EQ(log->horizontalScrollBar()->maximum(), 0);
+    form->hide();
 }
 
 } // namespace

@@ -23,11 +23,13 @@ protected:
         installation.writeFile("fw/firmware.bin", "image");
         form = StartForm<RecordingForm>(installation);
     }
+    // The model with a file, and a device address for the network models.
     void selectModel(int id)
     {
         SetComboValue(form->ui->cbCorvaneType, QString::number(id));
         ASSERT_EQ(form->SelectedModelId(), id);
         form->ui->edFlashFile->setText(installation.path("fw/firmware.bin"));
+        form->ui->edtIPAddress->setText("127.0.0.1");
     }
 
     TestInstallation installation;
@@ -145,6 +147,37 @@ TEST_F(RunDispatchTest, AMissingFileShowsTheBoxAndStartsNothing)
         EXPECT_EQ(form->ErrorFlags, 0);
         EXPECT_FALSE(QFile::exists(installation.path("Status.ini")));
     }
+}
+
+TEST_F(RunDispatchTest, ANetworkRunWithoutAWholeAddressShowsTheBoxAndStartsNothing)
+{
+    for (int id : {4, 10, 13, 14}) {
+        for (const char* address : {"0.0.0.0", "127.0.0.", "", "localhost"}) {
+            SCOPED_TRACE(std::to_string(id) + " " + address);
+            selectModel(id);
+            form->ui->edtIPAddress->setText(address);
+            form->AddLog("kept");
+            form->SetResultsCaption(rcDone);
+            installation.prompts->errorBoxes.clear();
+            form->ran.clear();
+            form->ErrorFlags = 0;
+
+            form->btnBeginClick(form->ui->btnBegin);
+
+            EXPECT_TRUE(form->ran.isEmpty());
+            EXPECT_EQ(installation.prompts->errorBoxes, QStringList{"Invalid IP Address\nPlease enter a valid address."});
+            EXPECT_EQ(form->ui->gbxResults->title(), " Upload Status - Done ");
+            EXPECT_TRUE(form->ui->redStatus->toPlainText().endsWith("kept"));
+            EXPECT_EQ(form->ErrorFlags, efFlashing);
+            EXPECT_FALSE(QFile::exists(installation.path("Status.ini")));
+        }
+    }
+    // The other families have no address to check.
+    selectModel(0);
+    form->ui->edtIPAddress->setText("0.0.0.0");
+    form->ran.clear();
+    form->btnBeginClick(form->ui->btnBegin);
+    EXPECT_EQ(form->ran, QStringList{"adapter"});
 }
 
 TEST_F(RunDispatchTest, CancelWhileBusyIsSeenByTheWorkflowAtItsNextPoll)

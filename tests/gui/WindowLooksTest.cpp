@@ -198,6 +198,7 @@ TEST_F(WindowLooksTest, ThePasswordShowsAStarForEachCharacter)
 TEST_F(WindowLooksTest, WaitIsNeverClickableDuringARun)
 {
     chooseModel(*form, 4);
+    form->ui->edtIPAddress->setText("127.0.0.1");
     QString caption;
     bool clickable = true;
     form->body = [&] {

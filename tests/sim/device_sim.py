@@ -90,6 +90,9 @@ class DeviceDtpHandler(ThrottledDTPHandler):
             self.read_limit = self.write_limit = bytes_per_second
             chunk = max(1, min(bytes_per_second // 4, 65536))
             self.ac_in_buffer_size = self.ac_out_buffer_size = chunk
+            # A slow device has small buffers: what its network stack acknowledges is about what it
+            # has taken, not megabytes queued in this machine's receive buffer.
+            self.socket.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, chunk)
 
     def close(self):
         close_control = False

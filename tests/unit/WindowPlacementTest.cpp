@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -47,6 +48,37 @@ TEST(WindowPlacementTest, AWindowIsFittedIntoTheAvailableArea)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(FitIntoArea(c.wanted, c.area, minimum), c.expected) << c.wanted << " in " << c.area;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(WindowPlacementTest, TheFrameIsPlacedInsideTheAreaAndAFirstStartIsCentred)
+{
+    struct Case {
+        const char* what;
+        std::optional<QRect> stored;
+        QMargins frame;
+        QRect area;
+        QRect expected;  // the client rectangle
+    };
+    const QSize designed(694, 931);
+    const QSize minimum(694, 581);
+    const QMargins titleBar(1, 20, 1, 5);
+    const Case cases[] = {
+        {"first start, too high for the screen", std::nullopt, titleBar, QRect(0, 0, 1280, 800), QRect(293, 20, 694, 775)},
+        {"first start, room to spare", std::nullopt, titleBar, QRect(0, 0, 1920, 1200), QRect(613, 142, 694, 931)},
+        {"first start below a top panel", std::nullopt, titleBar, QRect(0, 30, 1280, 770), QRect(293, 50, 694, 745)},
+        {"first start, frame not known yet", std::nullopt, QMargins(), QRect(0, 0, 1280, 800), QRect(293, 0, 694, 800)},
+        {"stored at the origin", QRect(0, 0, 694, 931), titleBar, QRect(0, 0, 1280, 800), QRect(1, 20, 694, 775)},
+        {"stored beyond the right edge", QRect(900, 300, 700, 600), titleBar, QRect(0, 0, 1280, 800), QRect(579, 195, 700, 600)},
+        {"stored where it fits", QRect(100, 100, 700, 600), titleBar, QRect(0, 0, 1280, 800), QRect(100, 100, 700, 600)},
+        {"screen below the minimum: title bar at the top", std::nullopt, titleBar, QRect(0, 0, 853, 533), QRect(80, 20, 694, 581)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PlacedClientRect(c.stored, designed, c.frame, c.area, minimum), c.expected) << c.what;
     }
 }
 
