@@ -1,7 +1,7 @@
-#include "FrmMain.h"
+#include "app/FrmMain.h"
 
-#include "SerialSettings.h"
-#include "dialogs/Dlg_AdvCommSettings.h"
+#include "app/SerialSettings.h"
+#include "app/dialogs/Dlg_AdvCommSettings.h"
 
 #include <QDialog>
 

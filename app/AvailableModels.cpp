@@ -1,6 +1,6 @@
-#include "FrmMain.h"
+#include "app/FrmMain.h"
 
-#include "dialogs/Dlg_SelectModels.h"
+#include "app/dialogs/Dlg_SelectModels.h"
 #include "models/DeviceTypes.h"
 #include "ui_FrmMain.h"
 

@@ -1,4 +1,4 @@
-#include "ComPortList.h"
+#include "app/ComPortList.h"
 
 namespace {
 

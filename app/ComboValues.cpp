@@ -1,4 +1,4 @@
-#include "ComboValues.h"
+#include "app/ComboValues.h"
 
 #include <QComboBox>
 

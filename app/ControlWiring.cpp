@@ -1,6 +1,6 @@
-#include "FrmMain.h"
+#include "app/FrmMain.h"
 
-#include "ScrollToEnd.h"
+#include "app/ScrollToEnd.h"
 #include "ui_FrmMain.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
-#include "FrmMain.h"
+#include "app/FrmMain.h"
 
-#include "HourglassCursor.h"
-#include "IpAddressEditor.h"
+#include "app/HourglassCursor.h"
+#include "app/IpAddressEditor.h"
 #include "network/Verification.h"
 #include "ui_FrmMain.h"
 

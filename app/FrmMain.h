@@ -1,14 +1,14 @@
 #pragma once
 
-#include "MainFormContext.h"
+#include "app/MainFormContext.h"
 #include "models/ModelQueries.h"
 #include "network/DeviceIdentification.h"
 #include "network/FtpSession.h"
 #include "network/ImageChecks.h"
 #include "network/UploadPlan.h"
 #include "network/Verification.h"
-#include "network/RunHost.h"
-#include "network/UploadJob.h"
+#include "run/RunHost.h"
+#include "run/UploadJob.h"
 #include "platform/ini/IniFile.h"
 #include "platform/install/Installation.h"
 #include "platform/logging/LogClient.h"

@@ -1,4 +1,4 @@
-#include "IpAddressEditor.h"
+#include "app/IpAddressEditor.h"
 
 #include "platform/ftp/FtpRemotePath.h"
 

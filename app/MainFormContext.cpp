@@ -1,4 +1,4 @@
-#include "MainFormContext.h"
+#include "app/MainFormContext.h"
 
 #include "platform/console/ConsoleOutput.h"
 #include "platform/prompts/UserPrompts.h"

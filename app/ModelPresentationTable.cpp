@@ -1,4 +1,4 @@
-#include "ModelPresentationTable.h"
+#include "app/ModelPresentationTable.h"
 
 #include "models/DeviceTypes.h"
 

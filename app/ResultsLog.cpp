@@ -1,4 +1,4 @@
-#include "FrmMain.h"
+#include "app/FrmMain.h"
 
 #include "platform/console/ConsoleOutput.h"
 #include "platform/sound/SoundPlayer.h"
@@ -11,30 +11,6 @@
 #include <algorithm>
 
 namespace {
-
-const char* const captionTexts[] = {
-    " Results Log ",
-    " Upload Status - Processing: please wait ",
-    " Upload Status - Done ",
-    " Upload Status - Done / Verification - FAILED! ",
-    " Upload Status - Verified ",
-    " Verification - FAILED! ",
-    " Upload Status - Cancelled ",
-    " Upload Status - ERROR! ",
-};
-
-struct FlagText {
-    int bit;
-    const char* text;
-};
-
-const FlagText flagTexts[] = {
-    {efVerification, "Verification Error"},
-    {efFlashing, "Flashing Error"},
-    {efTabulon, "Tabulon Error"},
-    {efCLogicIDE, "CLogicIDE Error"},
-    {efCommunication, "Communication Error"},
-};
 
 const QString accessDeniedReply = QStringLiteral("550 Access is denied");
 
@@ -117,19 +93,14 @@ void TMainForm::AddErrorFlag(int bits)
 
 QString TMainForm::ErrorFlagsText(int flags)
 {
-    QStringList texts;
-    for (const FlagText& flag : flagTexts) {
-        if (flags & flag.bit)
-            texts.append(QLatin1String(flag.text));
-    }
-    return texts.join(QStringLiteral(" and "));
+    return ::ErrorFlagsText(flags);
 }
 
 void TMainForm::SetResultsCaption(int code)
 {
     if (code < rcResultsLog || code > rcError)
         return;
-    ui->gbxResults->setTitle(QLatin1String(captionTexts[code]));
+    ui->gbxResults->setTitle(ResultsCaptionText(code));
 }
 
 void TMainForm::PlayResultSound(bool ok)

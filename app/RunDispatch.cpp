@@ -1,6 +1,6 @@
-#include "FrmMain.h"
+#include "app/FrmMain.h"
 
-#include "HourglassCursor.h"
+#include "app/HourglassCursor.h"
 #include "direct/AdapterFlash.h"
 #include "direct/RunFileUpload.h"
 #include "models/DeviceTypes.h"

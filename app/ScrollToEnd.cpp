@@ -1,4 +1,4 @@
-#include "ScrollToEnd.h"
+#include "app/ScrollToEnd.h"
 
 #include <QAbstractScrollArea>
 #include <QObject>

@@ -1,6 +1,6 @@
-#include "FrmMain.h"
+#include "app/FrmMain.h"
 
-#include "ComPortList.h"
+#include "app/ComPortList.h"
 #include "platform/serial/SerialPortSource.h"
 #include "ui_FrmMain.h"
 

@@ -1,4 +1,4 @@
-#include "SerialSettings.h"
+#include "app/SerialSettings.h"
 
 #include "platform/ini/IniFile.h"
 

@@ -1,4 +1,4 @@
-#include "FrmMain.h"
+#include "app/FrmMain.h"
 
 #include "platform/sleeper/Sleeper.h"
 #include "ui_FrmMain.h"

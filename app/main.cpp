@@ -1,6 +1,6 @@
-#include "CommandLineSwitches.h"
-#include "FrmMain.h"
-#include "MainFormContext.h"
+#include "app/CommandLineSwitches.h"
+#include "app/FrmMain.h"
+#include "app/MainFormContext.h"
 #include "platform/signals/TerminationSignals.h"
 #include "skins/OrvexSkins.h"
 

@@ -4,7 +4,7 @@
 // block the thread, as a blocking sleep would, for comparison.
 // Usage: bench_run_waits [runs = 3] [image MiB = 8] [reset wait s = 3]   (goal: longest gap <= 50 ms)
 
-#include "FrmMain.h"
+#include "app/FrmMain.h"
 #include "app/ComboValues.h"
 #include "platform/console/ConsoleOutput.h"
 #include "platform/prompts/UserPrompts.h"

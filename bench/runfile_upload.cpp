@@ -7,7 +7,7 @@
 // Usage: bench_runfile_upload [largest MiB = 1024] [rounds = 3]
 // The files are made in a temporary folder and deleted at the end.
 
-#include "FrmMain.h"
+#include "app/FrmMain.h"
 #include "app/ComboValues.h"
 #include "models/DeviceTypes.h"
 #include "platform/console/ConsoleOutput.h"

@@ -3,7 +3,7 @@
 // has logged all of it is printed, with the lines and characters logged.
 // Usage: bench_tool_output [MiB = 400] [line length in bytes, 0 = no line ends]
 
-#include "network/RunHost.h"
+#include "run/RunHost.h"
 #include "network/ToolProcess.h"
 #include "platform/ini/IniFile.h"
 #include "platform/install/Installation.h"

@@ -5,7 +5,7 @@
 // Usage: bench_upload_run [image MiB = 64] [runs = 3]   (run from the repository root or anywhere;
 // the simulator is found beside the sources)
 
-#include "FrmMain.h"
+#include "app/FrmMain.h"
 #include "app/ComboValues.h"
 #include "platform/console/ConsoleOutput.h"
 #include "platform/prompts/UserPrompts.h"

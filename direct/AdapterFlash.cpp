@@ -1,7 +1,7 @@
 #include "direct/AdapterFlash.h"
 
 #include "direct/FirmwareParts.h"
-#include "network/RunHost.h"
+#include "run/RunHost.h"
 #include "platform/install/Installation.h"
 
 #include <QFileInfo>

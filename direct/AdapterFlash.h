@@ -1,7 +1,7 @@
 #pragma once
 
 #include "direct/AdapterLibrary.h"
-#include "network/UploadJob.h"
+#include "run/UploadJob.h"
 
 #include <QString>
 #include <QStringList>

@@ -4,7 +4,7 @@
 
 #include "direct/RunFileSource.h"
 #include "direct/SocketQueues.h"
-#include "network/TransferProgress.h"
+#include "run/TransferProgress.h"
 
 #include <QElapsedTimer>
 

@@ -5,8 +5,8 @@
 #include "direct/RunFileProtocol.h"
 #include "direct/RunFileSocket.h"
 #include "direct/RunFileSource.h"
-#include "network/RunHost.h"
-#include "network/UploadJob.h"
+#include "run/RunHost.h"
+#include "run/UploadJob.h"
 #include "platform/ini/IniFile.h"
 
 using namespace RunFileProtocol;

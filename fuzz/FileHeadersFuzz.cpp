@@ -2,7 +2,8 @@
 // upload run makes of the header's fields.
 #include "FuzzCheck.h"
 
-#include "FrmMain.h"
+#include "network/DeviceIdentification.h"
+#include "network/ImageChecks.h"
 #include "network/FileHeaders.h"
 
 #include <stdexcept>

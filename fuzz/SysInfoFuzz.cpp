@@ -2,8 +2,9 @@
 // code read as a number.
 #include "FuzzCheck.h"
 
-#include "FrmMain.h"
-#include "network/Target.h"
+#include "network/DeviceIdentification.h"
+#include "network/ImageChecks.h"
+#include "run/Target.h"
 
 #include <stdexcept>
 

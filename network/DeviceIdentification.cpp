@@ -1,7 +1,7 @@
 #include "network/DeviceIdentification.h"
 
 #include "network/ImageChecks.h"
-#include "network/Target.h"
+#include "run/Target.h"
 #include "platform/registers/VersionText.h"
 
 #include <QStringDecoder>

@@ -2,8 +2,8 @@
 
 #include "network/DeviceIdentification.h"
 #include "network/Pd_ftp_progress.h"
-#include "network/RunHost.h"
-#include "network/UploadJob.h"
+#include "run/RunHost.h"
+#include "run/UploadJob.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ftp/FtpClient.h"
 #include "platform/sleeper/Sleeper.h"

@@ -1,10 +1,10 @@
 #include "network/ImageChecks.h"
 
 #include "network/DeviceIdentification.h"
-#include "network/RunHost.h"
+#include "run/RunHost.h"
 #include "platform/install/Installation.h"
 #include "network/FileHeaders.h"
-#include "network/Target.h"
+#include "run/Target.h"
 #include "platform/registers/ConfigRegisters.h"
 #include "platform/registers/VersionText.h"
 

@@ -1,7 +1,7 @@
 #include "network/Pd_ftp_progress.h"
 
-#include "network/RunHost.h"
-#include "network/UploadJob.h"
+#include "run/RunHost.h"
+#include "run/UploadJob.h"
 
 void MyFtpProgress::DownloadFinished()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "network/TransferProgress.h"
+#include "run/TransferProgress.h"
 
 // The callbacks of one network run's file transfers: cancel through the host's cancel state, the
 // progress bar, the byte and rate boxes, and the end-of-data pair.

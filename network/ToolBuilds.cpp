@@ -1,10 +1,10 @@
 #include "network/ToolBuilds.h"
 
 #include "models/DeviceTypes.h"
-#include "network/RunHost.h"
-#include "network/Target.h"
+#include "run/RunHost.h"
+#include "run/Target.h"
 #include "network/ToolProcess.h"
-#include "network/UploadJob.h"
+#include "run/UploadJob.h"
 #include "platform/ini/IniFile.h"
 #include "platform/install/Installation.h"
 

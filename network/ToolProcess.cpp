@@ -1,6 +1,6 @@
 #include "network/ToolProcess.h"
 
-#include "network/RunHost.h"
+#include "run/RunHost.h"
 #include "network/ToolOutputLines.h"
 #include "platform/process/ProcessGroup.h"
 

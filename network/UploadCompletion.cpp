@@ -1,7 +1,7 @@
 #include "network/UploadRun.h"
 
 #include "network/ImageChecks.h"
-#include "network/RunHost.h"
+#include "run/RunHost.h"
 #include "network/SavedCopy.h"
 #include "platform/files/DurableFile.h"
 #include "platform/ini/IniFile.h"

@@ -5,7 +5,7 @@
 #include "network/DeviceIdentification.h"
 #include "network/FtpSession.h"
 #include "network/ImageChecks.h"
-#include "network/RunHost.h"
+#include "run/RunHost.h"
 #include "network/ToolBuilds.h"
 #include "network/Verification.h"
 #include "platform/ini/IniFile.h"

@@ -1,6 +1,6 @@
 #include "network/UploadRun.h"
 
-#include "network/RunHost.h"
+#include "run/RunHost.h"
 #include "platform/ini/IniFile.h"
 #include "platform/install/Installation.h"
 #include "platform/sleeper/Sleeper.h"

@@ -2,8 +2,8 @@
 
 #include "network/FileHeaders.h"
 #include "network/Pd_ftp_progress.h"
-#include "network/Target.h"
-#include "network/UploadJob.h"
+#include "run/Target.h"
+#include "run/UploadJob.h"
 #include "network/UploadPlan.h"
 #include "platform/files/FileWriter.h"
 #include "platform/ftp/FtpClient.h"

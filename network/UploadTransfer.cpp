@@ -2,7 +2,7 @@
 
 #include "network/DeviceIdentification.h"
 #include "network/FtpSession.h"
-#include "network/RunHost.h"
+#include "run/RunHost.h"
 
 void UploadRun::transfer()
 {

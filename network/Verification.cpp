@@ -3,9 +3,9 @@
 #include "network/DeviceIdentification.h"
 #include "network/FtpSession.h"
 #include "network/ImageChecks.h"
-#include "network/RunHost.h"
-#include "network/Target.h"
-#include "network/UploadJob.h"
+#include "run/RunHost.h"
+#include "run/Target.h"
+#include "run/UploadJob.h"
 #include "platform/ftp/FtpClient.h"
 #include "platform/registers/VersionText.h"
 

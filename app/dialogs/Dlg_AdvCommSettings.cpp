@@ -1,4 +1,4 @@
-#include "dialogs/Dlg_AdvCommSettings.h"
+#include "app/dialogs/Dlg_AdvCommSettings.h"
 
 #include "ui_Dlg_AdvCommSettings.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "SerialSettings.h"
-#include "dialogs/Dlg_EditorBase.h"
+#include "app/SerialSettings.h"
+#include "app/dialogs/Dlg_EditorBase.h"
 
 #include <memory>
 

@@ -1,4 +1,4 @@
-#include "dialogs/Dlg_EditorBase.h"
+#include "app/dialogs/Dlg_EditorBase.h"
 
 #include "ui_Dlg_EditorBase.h"
 

@@ -1,4 +1,4 @@
-#include "dialogs/Dlg_SelectModels.h"
+#include "app/dialogs/Dlg_SelectModels.h"
 
 #include "skins/GroupTitles.h"
 #include "ui_Dlg_SelectModels.h"

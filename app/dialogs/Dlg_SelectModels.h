@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dialogs/Dlg_EditorBase.h"
+#include "app/dialogs/Dlg_EditorBase.h"
 
 #include <memory>
 

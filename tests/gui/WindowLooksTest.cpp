@@ -4,7 +4,7 @@
 #include "PresentationSupport.h"
 #include "support/RecordingForm.h"
 #include "support/TestInstallation.h"
-#include "dialogs/Dlg_SelectModels.h"
+#include "app/dialogs/Dlg_SelectModels.h"
 #include "ui_FrmMain.h"
 
 #include <QApplication>

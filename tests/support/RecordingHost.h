@@ -1,7 +1,7 @@
 #pragma once
 
-#include "network/RunHost.h"
-#include "network/UploadJob.h"
+#include "run/RunHost.h"
+#include "run/UploadJob.h"
 #include "platform/ini/IniFile.h"
 #include "platform/install/Installation.h"
 #include "support/Recorders.h"

@@ -3,9 +3,9 @@
 // failure sound and the communication flag, and a console run writes each log line: see
 // tests/gui/VerificationTest.cpp for what the window shows.
 
-#include "network/RunHost.h"
-#include "network/Target.h"
-#include "network/UploadJob.h"
+#include "run/RunHost.h"
+#include "run/Target.h"
+#include "run/UploadJob.h"
 #include "network/Verification.h"
 #include "support/DeviceSimulator.h"
 #include "support/QtPrinters.h"

@@ -1,7 +1,7 @@
 // Reading and showing the device's information with a recording host: no window takes part.
 
-#include "network/RunHost.h"
-#include "network/UploadJob.h"
+#include "run/RunHost.h"
+#include "run/UploadJob.h"
 #include "network/Verification.h"
 #include "support/DeviceSimulator.h"
 #include "support/QtPrinters.h"

@@ -4,8 +4,8 @@
 
 #include "network/FtpSession.h"
 #include "network/Pd_ftp_progress.h"
-#include "network/RunHost.h"
-#include "network/UploadJob.h"
+#include "run/RunHost.h"
+#include "run/UploadJob.h"
 #include "platform/ftp/FtpClient.h"
 #include "support/DeviceSimulator.h"
 #include "support/QtPrinters.h"

@@ -1,5 +1,5 @@
 #include "network/FileHeaders.h"
-#include "network/Target.h"
+#include "run/Target.h"
 #include "support/TestInstallation.h"
 #include "ui_FrmMain.h"
 

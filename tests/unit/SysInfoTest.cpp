@@ -1,5 +1,5 @@
 #include "app/FrmMain.h"
-#include "network/Target.h"
+#include "run/Target.h"
 
 #include <QStringEncoder>
 

@@ -1,10 +1,10 @@
 // The protocol-map and logic builds with a recording host and the stand-in tool: the look-up of the
 // tools' commands, the settings files' bytes, and what each way a tool's run can end yields and logs.
 
-#include "network/RunHost.h"
-#include "network/Target.h"
+#include "run/RunHost.h"
+#include "run/Target.h"
 #include "network/ToolBuilds.h"
-#include "network/UploadJob.h"
+#include "run/UploadJob.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingHost.h"
 #include "support/ToolStandIn.h"

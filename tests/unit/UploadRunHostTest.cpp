@@ -1,8 +1,8 @@
 // The network upload run with a recording host against the simulated device: what the run sends,
 // shows and asks of its host, with no window.
 
-#include "network/RunHost.h"
-#include "network/UploadJob.h"
+#include "run/RunHost.h"
+#include "run/UploadJob.h"
 #include "network/UploadRun.h"
 #include "support/DeviceSimulator.h"
 #include "support/HeaderFixtures.h"

@@ -3,8 +3,8 @@
 // to its host. What the window makes of a run is in tests/gui/UploadRunTest.cpp.
 
 #include "models/DeviceTypes.h"
-#include "network/RunHost.h"
-#include "network/UploadJob.h"
+#include "run/RunHost.h"
+#include "run/UploadJob.h"
 #include "network/UploadRun.h"
 #include "network/ImageChecks.h"
 #include "support/DeviceSimulator.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "run/RunOutcome.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -7,29 +9,6 @@ class IniFile;
 class Installation;
 class Sleeper;
 struct UploadJob;
-
-// Bits of the run's error mask; the mask is the command line's exit code.
-enum ErrorFlag {
-    efVerification = 1,
-    efFlashing = 2,
-    efTabulon = 4,
-    efCLogicIDE = 8,
-    efCommunication = 16,
-};
-
-// Codes of the caption over the results log.
-enum ResultsCaption {
-    rcResultsLog = 0,
-    rcProcessing = 1,
-    rcDone = 2,
-    rcDoneVerifyFailed = 3,
-    rcVerified = 4,
-    rcVerifyFailed = 5,
-    rcCancelled = 6,
-    rcError = 7,
-};
-
-constexpr int ResultCancelled = -99;
 
 // What a workflow needs of the window that started it: everything it shows goes out here, and the
 // few things it reads back (cancel state, progress, settings) come in here. The main window

@@ -1,7 +1,7 @@
-#include "network/TransferProgress.h"
+#include "run/TransferProgress.h"
 
-#include "network/RunHost.h"
-#include "network/UploadJob.h"
+#include "run/RunHost.h"
+#include "run/UploadJob.h"
 
 #include <boost/algorithm/string/predicate.hpp>
 
