@@ -720,18 +720,7 @@ TEST_F(UploadRunJobTest, AConfigurationThatCannotBeSavedStaysInTheWorkFolder)
 // stays in the work folder, where the log says it is, and the run fails.
 TEST_F(UploadRunJobTest, ACopyTheDiskCannotHoldIsNotNamedAndStaysInTheWorkFolder)
 {
-    struct Case {
-        const char* name;
-        qint64 room;
-        int syncError;
-        const char* reason;
-    };
-    const Case cases[] = {
-        {"no room at all", 0, 0, "No space left on device"},
-        {"room for part of the copy", 100, 0, "No space left on device"},
-        {"the written bytes cannot be synced", 1 << 20, EIO, "Input/output error"},
-    };
-    for (const Case& c : cases) {
+    for (const BrokenDisk& c : BrokenDisks(100)) {
         SCOPED_TRACE(c.name);
         startDevice(scenario({{"config_version", "1.900"}}));
         startJob(4, writeImage("C6600_2152.BIN", 2.152f, 0x66000001));
