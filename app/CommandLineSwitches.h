@@ -24,7 +24,7 @@ struct SettingSwitch {
     // The model as written, the COM port as decimal text, the log file made absolute.
     QString value;
     // Why the switch cannot act ("'abc' is not a valid integer value"); reported when it is met.
-    QString error;
+    QString error{};
 
     bool operator==(const SettingSwitch&) const = default;
 };
