@@ -3,7 +3,7 @@
 
 #include "support/QuillmarkProcess.h"
 #include "support/SimulatedAdapter.h"
-#include "support/TestInstallation.h"
+#include "support/window/TestInstallation.h"
 
 #include <gtest/gtest.h>
 

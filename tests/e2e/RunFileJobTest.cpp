@@ -2,7 +2,7 @@
 
 #include "support/QuillmarkProcess.h"
 #include "support/RunFileDevice.h"
-#include "support/TestInstallation.h"
+#include "support/window/TestInstallation.h"
 
 #include <QJsonObject>
 #include <QRegularExpression>

@@ -4,7 +4,7 @@
 #include "support/DeviceSimulator.h"
 #include "support/HeaderFixtures.h"
 #include "support/QuillmarkProcess.h"
-#include "support/TestInstallation.h"
+#include "support/window/TestInstallation.h"
 #include "support/ToolStandIn.h"
 
 #include <QJsonArray>

@@ -2,7 +2,7 @@
 
 #include "support/DeviceSimulator.h"
 #include "support/QuillmarkProcess.h"
-#include "support/TestInstallation.h"
+#include "support/window/TestInstallation.h"
 
 #include <QJsonArray>
 

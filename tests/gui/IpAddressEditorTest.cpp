@@ -4,7 +4,7 @@
 #include "app/IpAddressEditor.h"
 #include "platform/ini/IniFile.h"
 #include "support/DeviceSimulator.h"
-#include "support/TestInstallation.h"
+#include "support/window/TestInstallation.h"
 #include "ui_FrmMain.h"
 
 #include <QTest>

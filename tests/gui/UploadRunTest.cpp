@@ -7,9 +7,9 @@
 #include "support/DeviceSimulator.h"
 #include "support/LogLines.h"
 #include "support/HeaderFixtures.h"
-#include "support/TestInstallation.h"
+#include "support/window/TestInstallation.h"
 #include "support/ToolStandIn.h"
-#include "support/WidgetClicks.h"
+#include "support/window/WidgetClicks.h"
 #include "ui_FrmMain.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "network/FileHeaders.h"
 #include "run/Target.h"
-#include "support/TestInstallation.h"
+#include "support/window/TestInstallation.h"
 #include "ui_FrmMain.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "network/Pd_ftp_progress.h"
-#include "support/TestInstallation.h"
+#include "support/window/TestInstallation.h"
 #include "ui_FrmMain.h"
 
 #include <QTimer>

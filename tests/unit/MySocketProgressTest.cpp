@@ -1,5 +1,5 @@
 #include "direct/Pd_socket_progress.h"
-#include "support/TestInstallation.h"
+#include "support/window/TestInstallation.h"
 #include "ui_FrmMain.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "app/ComboValues.h"
 #include "network/UploadPlan.h"
-#include "support/TestInstallation.h"
+#include "support/window/TestInstallation.h"
 #include "ui_FrmMain.h"
 
 #include <QDir>
