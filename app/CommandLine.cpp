@@ -116,7 +116,7 @@ void runJob(TMainForm& form, Job job, const Tool* builtTool)
 {
     switch (job) {
     case Job::Upload:
-        form.btnBeginClick(&form);
+        form.btnBeginClick();
         break;
     case Job::VerifyOnly:
         form.btnVerifyClick();
@@ -124,7 +124,7 @@ void runJob(TMainForm& form, Job job, const Tool* builtTool)
     case Job::ToolBuild: {
         Target target;
         if (DetermineTarget(target, form.JobFromControls(), form) && (form.*builtTool->build)(target, 0)) {
-            form.btnBeginClick(&form);
+            form.btnBeginClick();
         } else {
             form.AddLog(builtTool->buildFailedText);
             form.AddErrorFlag(builtTool->errorFlag);

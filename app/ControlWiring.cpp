@@ -49,7 +49,7 @@ void TMainForm::connectControls()
     SetUpModelEditors();
     connect(ui->btnBegin, &QPushButton::clicked, this, [this] {
         if (!RunInProgress())
-            btnBeginClick(ui->btnBegin);
+            btnBeginClick();
     });
     connect(ui->btnVerify, &QPushButton::clicked, this, [this] {
         if (!RunInProgress())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/MainFormContext.h"
+#include "dispatch/RunDispatch.h"
 #include "models/ModelQueries.h"
 #include "network/DeviceIdentification.h"
 #include "network/FtpSession.h"
@@ -77,11 +78,10 @@ public:
     // Write one key of "Quillmark.ini"; a failed write is reported once in the results log, and
     // a failure while the window closes again in an error box. Nothing is written while a
     // command-line job holds the settings.
-    void WriteSetting(const QString& section, const QString& key, const QString& value) override;
+    void WriteSetting(const QString& section, const QString& key, const QString& value);
     void WriteSettingInt(const QString& section, const QString& key, int value);
     void WriteSettingBool(const QString& section, const QString& key, bool value);
-    // [Status] Complete of "Status.ini".
-    void WriteStatusComplete(int value);
+    void WriteStatusComplete(int value) override;
 
     // ---- Results log and run status (app/ResultsLog.cpp) ----
     void AddLog(const QString& text) override;
@@ -114,25 +114,24 @@ public:
     IniFile& Settings() override;
     const Installation& RunInstallation() const override { return Install; }
     QString RunWorkFolder() override;
-    void FileFieldChanged(const QString& path) override;
+    void RunStarting() override;
+    void RunEnded() override;
+    bool RunInProgress() const override { return RunDepth > 0; }
+    void ShowHourglass(bool shown) override;
+    bool Busy() const override;
+    LogClient& RunLogClient() override { return LoggingClient; }
 
-    // ---- Run start and dispatch (app/RunDispatch.cpp) ----
-    void btnBeginClick(QObject* Sender);
+    // ---- Run start and dispatch (app/RunDispatch.cpp; the work: dispatch/RunDispatch.cpp) ----
+    void btnBeginClick();
     // The run's inputs as the window's controls and switches hold them now.
     UploadJob JobFromControls() const;
-    bool RunNestedJob(const UploadJob& job) override;
     void btnCancelClick();
-    bool RunInProgress() const override { return RunDepth > 0; }
 
-    // ---- Family workflows ----
-    virtual void UploadViaFtp(QObject* Sender, const UploadJob& job);  // the work: network/UploadRun.cpp
-    virtual void FlashViaAdapter(const UploadJob& job);                 // the work: direct/AdapterFlash.cpp
-    virtual void UploadRunFile(const UploadJob& job);                  // the work: direct/RunFileUpload.cpp
-
-    // ---- Network upload run (entry: app/RunDispatch.cpp) ----
-    // Whether the last network upload run's transfer part succeeded (read by the outer run after
-    // its nested configuration restore).
-    bool LastUploadOk = false;
+    // ---- Family workflows, as the dispatch reaches them from the window ----
+    virtual void UploadViaFtp(const UploadJob& job, const ChainedRuns& chained,
+                              UploadOutcome& outcome);  // the work: network/UploadRun.cpp
+    virtual void FlashViaAdapter(const UploadJob& job);  // the work: direct/AdapterFlash.cpp
+    virtual void UploadRunFile(const UploadJob& job);    // the work: direct/RunFileUpload.cpp
 
     // ---- Command-line driver (app/CommandLine.cpp) ----
     bool RunCommandLine();
@@ -202,9 +201,8 @@ public:
 
     // ---- Verification (app/DeviceVerification.cpp) ----
     void btnVerifyClick();
-    // The verification of the job's device, as "Verify" runs it and the upload run after the reset.
+    // The verification of the job's device, as "Verify" runs it.
     void VerifyDevice(const UploadJob& job);
-    bool VerifyAfterUpload(const UploadJob& job, const QString& expectedFirmware) override;
     // Limit of the connect, greeting and login of the client that reads "SysInfo.txt" (the FTP
     // client's default). Tests shorten it.
     int SysInfoConnectTimeoutMs = 30000;
@@ -241,9 +239,6 @@ public:
     bool EraseOnly = false;
     bool NoEraseWait = false;
     bool VerifyPassed = false;
-    // The firmware version ("2.152") that the automatic verification expects the device to report;
-    // empty: any.
-    QString ExpectedFirmwareVersion;
     QByteArray TabulonPath;
     QByteArray CLogicIDEPath;
     bool KeepLogFile = false;
@@ -262,11 +257,11 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    void beginRun(QObject* Sender, const UploadJob& job);
-    // True when the path names an existing file; an error box otherwise.
-    bool fileReady(const QString& path);
-    // True when the address is one a device can have; an error box and the flag otherwise.
-    bool deviceAddressReady(const QString& address, int errorFlag);
+    // The family workflows as this window's entries above reach them.
+    FamilyWorkflows familyWorkflows();
+    // What the window does with a run's or a verification's refusal: a missing file empties the file
+    // field, an invalid address puts the focus on it.
+    void showRefusal(Refusal refused);
     void connectControls();
     // Stops the controls' handlers before the window's parts go away.
     void disconnectControls();
@@ -280,7 +275,6 @@ private:
     void showCloseSaveFailures(const std::map<QString, QString>& failures);
     void appendResultsLine(const QString& text);
     void endWithoutWindow();
-    void endFailedRun(const QString& reason);
     // The window closes once no run is under way, when a termination signal asked for it.
     void closeIfTerminationRequested();
 

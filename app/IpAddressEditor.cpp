@@ -1,13 +1,9 @@
 #include "app/IpAddressEditor.h"
 
-#include "platform/ftp/FtpRemotePath.h"
-
 #include <QApplication>
 #include <QLineEdit>
 #include <QRegularExpressionValidator>
 #include <QToolTip>
-
-
 
 namespace {
 
@@ -88,9 +84,4 @@ void SetUpIpAddressEditor(QLineEdit* edit)
         QToolTip::showText(edit->mapToGlobal(QPoint(0, edit->height())), RefusedAddressTip(candidate, cursor), edit,
                            QRect(), tipShownMs);
     });
-}
-
-bool IsDeviceAddress(const QString& text)
-{
-    return IsValidIPv4Address(text) && text != QLatin1String("0.0.0.0");
 }

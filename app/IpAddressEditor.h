@@ -13,6 +13,3 @@ void SetUpIpAddressEditor(QLineEdit* edit);
 // The tip for a refused entry: `candidate` is the text the entry would have made, `cursor` the
 // position right after the entry in it.
 QString RefusedAddressTip(const QString& candidate, int cursor);
-
-// An address a device can have: four numbers from 0 to 255 separated by dots, not 0.0.0.0.
-bool IsDeviceAddress(const QString& text);

@@ -1,32 +1,9 @@
 #include "app/FrmMain.h"
 
-#include "app/HourglassCursor.h"
 #include "direct/AdapterFlash.h"
 #include "direct/RunFileUpload.h"
-#include "models/DeviceTypes.h"
 #include "network/UploadRun.h"
 #include "ui_FrmMain.h"
-
-#include <QApplication>
-#include <QFileInfo>
-
-#include <exception>
-
-namespace {
-
-// Counts the runs in progress, the program's own nested run included.
-class RunScope {
-public:
-    explicit RunScope(int& depth) : runDepth(depth) { ++runDepth; }
-    ~RunScope() { --runDepth; }
-    RunScope(const RunScope&) = delete;
-    RunScope& operator=(const RunScope&) = delete;
-
-private:
-    int& runDepth;
-};
-
-} // namespace
 
 UploadJob TMainForm::JobFromControls() const
 {
@@ -57,97 +34,38 @@ UploadJob TMainForm::JobFromControls() const
     return job;
 }
 
-void TMainForm::btnBeginClick(QObject* Sender)
+void TMainForm::btnBeginClick()
 {
-    if (!fileReady(ui->edFlashFile->text())) {
-        ui->edFlashFile->clear();
-        return;
-    }
-    const UploadJob job = JobFromControls();
-    // Nothing reaches the device: a job must not read as a successful flash.
-    if (IsNetworkModel(job.modelId, false) && !deviceAddressReady(job.address, efFlashing))
-        return;
-    beginRun(Sender, job);
+    const RunResult result = RunJob(*this, JobFromControls(), familyWorkflows());
+    showRefusal(result.refused);
+    // A converted archive: the field names the configuration file that went up in its place.
+    if (!result.upload.convertedFile.isEmpty())
+        ui->edFlashFile->setText(result.upload.convertedFile);
     closeIfTerminationRequested();
 }
 
-bool TMainForm::RunNestedJob(const UploadJob& job)
+void TMainForm::showRefusal(Refusal refused)
 {
-    LastUploadOk = false;
-    if (!fileReady(job.file))
-        return false;
-    beginRun(this, job);
-    return LastUploadOk;
+    if (refused == Refusal::MissingFile)
+        ui->edFlashFile->clear();
+    else if (refused == Refusal::InvalidAddress)
+        ui->edtIPAddress->setFocus();
 }
 
-bool TMainForm::fileReady(const QString& path)
+FamilyWorkflows TMainForm::familyWorkflows()
 {
-    const QFileInfo file(path);
-    if (!path.isEmpty() && file.exists() && file.isFile())
-        return true;
-    ShowErrorBox(QStringLiteral("File Does not exist. Please select\nan existing file and try again."));
-    return false;
+    FamilyWorkflows workflows;
+    workflows.uploadViaFtp = [this](RunHost&, const UploadJob& job, const ChainedRuns& chained, UploadOutcome& outcome) {
+        UploadViaFtp(job, chained, outcome);
+    };
+    workflows.flashViaAdapter = [this](RunHost&, const UploadJob& job) { FlashViaAdapter(job); };
+    workflows.uploadRunFile = [this](RunHost&, const UploadJob& job) { UploadRunFile(job); };
+    return workflows;
 }
 
-void TMainForm::beginRun(QObject* Sender, const UploadJob& job)
+void TMainForm::UploadViaFtp(const UploadJob& job, const ChainedRuns& chained, UploadOutcome& outcome)
 {
-    RunScope run(RunDepth);
-    for (QWidget* w : {static_cast<QWidget*>(ui->edRetryProgress), static_cast<QWidget*>(ui->edProgress),
-                       static_cast<QWidget*>(ui->ProgressBar)}) {
-        w->setEnabled(true);
-        QPalette palette = w->palette();
-        palette.setColor(QPalette::Base, QApplication::palette().color(QPalette::Base));
-        w->setPalette(palette);
-    }
-    HourglassCursor cursor;
-    HideCompletionSteps();
-    SetResultsCaption(rcResultsLog);
-    WriteStatusComplete(0);
-    SetProgress(0);
-    ClearResultsLog();
-    const int id = job.modelId;
-
-    if (LoggingClient.Enabled()) {
-        LoggingClient.AddSeparator();
-        LoggingClient.Send(QStringLiteral("Begin ") + GetModelDisplayName(id) + QStringLiteral(" Upload"));
-        LoggingClient.AddResetSeparator();
-        LoggingClient.AddSeparator();
-    }
-
-    try {
-        if (IsNetworkModel(id, false))
-            UploadViaFtp(Sender, job);
-        else if (IsAdapterModel(id))
-            FlashViaAdapter(job);
-        else if (id == ModelJ7)
-            UploadRunFile(job);
-    } catch (const std::exception& error) {
-        endFailedRun(QString::fromUtf8(error.what()));
-    } catch (...) {
-        endFailedRun(QStringLiteral("an unknown error"));
-    }
-
-    if (LoggingClient.Enabled())
-        LoggingClient.AddResetSeparator();
-}
-
-// A workflow left by an exception ends as a failed run, in the window and in a job.
-void TMainForm::endFailedRun(const QString& reason)
-{
-    AddLog(QStringLiteral("Error: Due to: ") + reason);
-    if (ui->btnCancel->isEnabled())
-        SetBusy(false);
-    SetResultsCaption(rcError);
-    AddErrorFlag(efFlashing);
-    PlayResultSound(false);
-}
-
-// The verification at the end of the run needs no sender here: it reads nothing from it.
-void TMainForm::UploadViaFtp(QObject*, const UploadJob& job)
-{
-    LastUploadOk = false;
-    UploadRun run(*this, job);
-    LastUploadOk = run.Run();
+    ::UploadViaFtp(*this, job, chained, outcome);
 }
 
 void TMainForm::FlashViaAdapter(const UploadJob& job)

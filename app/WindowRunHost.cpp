@@ -3,7 +3,7 @@
 #include "platform/sleeper/Sleeper.h"
 #include "ui_FrmMain.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 
 void TMainForm::SetProgressText(const QString& text)
 {
@@ -34,7 +34,7 @@ void TMainForm::ResetLastResult()
 
 void TMainForm::ProcessEvents()
 {
-    QCoreApplication::processEvents();
+    QApplication::processEvents();
 }
 
 Sleeper& TMainForm::RunSleeper()
@@ -54,7 +54,35 @@ QString TMainForm::RunWorkFolder()
     return WorkFolder;
 }
 
-void TMainForm::FileFieldChanged(const QString& path)
+// The progress boxes and the bar come back on the window's colour, and the model's reminder takes
+// the place of the last run's completion steps.
+void TMainForm::RunStarting()
 {
-    ui->edFlashFile->setText(path);
+    ++RunDepth;
+    for (QWidget* w : {static_cast<QWidget*>(ui->edRetryProgress), static_cast<QWidget*>(ui->edProgress),
+                       static_cast<QWidget*>(ui->ProgressBar)}) {
+        w->setEnabled(true);
+        QPalette palette = w->palette();
+        palette.setColor(QPalette::Base, QApplication::palette().color(QPalette::Base));
+        w->setPalette(palette);
+    }
+    HideCompletionSteps();
+}
+
+void TMainForm::RunEnded()
+{
+    --RunDepth;
+}
+
+void TMainForm::ShowHourglass(bool shown)
+{
+    if (shown)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+bool TMainForm::Busy() const
+{
+    return ui->btnCancel->isEnabled();
 }

@@ -147,7 +147,7 @@ RunFigures measureRun(QApplication& application, const QTemporaryDir& dir, const
     meter.arm();
     QElapsedTimer wall;
     wall.start();
-    form.btnBeginClick(form.ui->btnBegin);
+    form.btnBeginClick();
     figures.wallSeconds = static_cast<double>(wall.nsecsElapsed()) / 1e9;
     application.removeEventFilter(&meter);
     ticker.stop();

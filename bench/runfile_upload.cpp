@@ -210,7 +210,7 @@ int runUpload(int argc, char* argv[], int port, const char* path)
         else if (clock.isValid() && seconds == 0 && text.endsWith("Firmware successfully uploaded"))
             seconds = clock.nsecsElapsed() / 1e9;
     });
-    form.btnBeginClick(form.ui->btnBegin);
+    form.btnBeginClick();
     if (seconds == 0) {
         std::fprintf(stderr, "the upload failed:\n%s\n", qPrintable(form.ui->redStatus->toPlainText()));
         return 1;

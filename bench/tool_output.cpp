@@ -7,6 +7,7 @@
 #include "network/ToolProcess.h"
 #include "platform/ini/IniFile.h"
 #include "platform/install/Installation.h"
+#include "platform/logging/LogClient.h"
 #include "platform/sleeper/Sleeper.h"
 
 #include <QCoreApplication>
@@ -45,26 +46,29 @@ public:
     int Progress() const override { return 0; }
     void SetProgressText(const QString&) override {}
     void SetRetryProgressText(const QString&) override {}
-    void SetBusy(bool) override {}
-    void SetBeginEnabled(bool) override {}
+    void RunStarting() override {}
+    void RunEnded() override {}
     bool RunInProgress() const override { return true; }
+    void ShowHourglass(bool) override {}
+    void SetBusy(bool) override {}
+    bool Busy() const override { return true; }
+    void SetBeginEnabled(bool) override {}
     bool RunCancelled() const override { return false; }
     void ResetLastResult() override {}
     void ProcessEvents() override {}
     Sleeper& RunSleeper() override { return sleeper; }
     IniFile& Settings() override { return settings; }
     const Installation& RunInstallation() const override { return installation; }
-    void WriteSetting(const QString&, const QString&, const QString&) override {}
     QString RunWorkFolder() override { return {}; }
-    void FileFieldChanged(const QString&) override {}
-    bool RunNestedJob(const UploadJob&) override { return false; }
-    bool VerifyAfterUpload(const UploadJob&, const QString&) override { return false; }
+    void WriteStatusComplete(int) override {}
+    LogClient& RunLogClient() override { return runLog; }
 
     long long lines = 0;
     long long characters = 0;
 
 private:
     NoSleep sleeper;
+    LogClient runLog;
     IniFile settings;
     Installation installation;
 };

@@ -180,7 +180,7 @@ int main(int argc, char* argv[])
 
         QElapsedTimer wall;
         wall.start();
-        form.btnBeginClick(form.ui->btnBegin);
+        form.btnBeginClick();
         const qint64 wallNs = wall.nsecsElapsed();
         application.removeEventFilter(&meter);
 

@@ -60,13 +60,13 @@ void UploadRun::waitForResetAndVerify()
 
     // The device must run the image it was sent, not merely answer.
     const QString expected = plan.Kind == ikFirmware ? FormatVersion(NewFirmwareVersion) : QString();
-    bool verified = host.VerifyAfterUpload(job, expected);
+    bool verified = chained.verify(job, expected);
     if (plan.Kind == ikFirmware && restoreAfterInstall) {
         RunOk = verified;
         if (!RunOk) {
             host.AddLog(QString());
             host.AddLog(QStringLiteral("Verification Failed - Trying Again"));
-            verified = host.VerifyAfterUpload(job, expected);
+            verified = chained.verify(job, expected);
             RunOk = verified;
             if (!RunOk)
                 saveBesideFirmware(configUploadCopy(), ConfigUploadName);
@@ -118,7 +118,7 @@ bool UploadRun::restoreConfiguration()
     restoreJob.file = restoreCopy;
     restoreJob.resetWaitCount = plan.TriggerCount + 1;
     host.SetProgress(0);
-    const bool restored = host.RunNestedJob(restoreJob);
+    const bool restored = chained.restore(restoreJob);
     if (restored)
         configurationDelivered = true;
     return restored;

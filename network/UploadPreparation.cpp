@@ -141,7 +141,7 @@ bool UploadRun::convertArchiveToConfiguration()
     }
     host.AddLog(QStringLiteral("Successful Conversion to Configuration (*.CRF) Format"));
     job.file = outputPath;
-    host.FileFieldChanged(outputPath);
+    convertedFile = outputPath;
     return true;
 }
 

@@ -36,9 +36,10 @@ private:
 
 } // namespace
 
-UploadRun::UploadRun(RunHost& runHost, UploadJob runJob, const FileWriter& writer)
+UploadRun::UploadRun(RunHost& runHost, UploadJob runJob, ChainedRuns chainedRuns, const FileWriter& writer)
     : host(runHost),
       job(std::move(runJob)),
+      chained(std::move(chainedRuns)),
       fileWriter(writer),
       progress(runHost, job),
       registers(runHost.RunInstallation().folder())
@@ -147,4 +148,15 @@ void UploadRun::cleanUp()
     }
     if (keptCopyMade && !keepUnsaved)
         QFile::remove(keptConfigCopy());
+}
+
+void UploadViaFtp(RunHost& host, const UploadJob& job, const ChainedRuns& chained, UploadOutcome& outcome)
+{
+    UploadRun run(host, job, chained);
+    struct ConvertedFileTold {
+        const UploadRun& run;
+        UploadOutcome& outcome;
+        ~ConvertedFileTold() { outcome.convertedFile = run.ConvertedFile(); }
+    } told{run, outcome};
+    outcome.ok = run.Run();
 }

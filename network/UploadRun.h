@@ -12,7 +12,26 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class RunHost;
+
+// What an upload run asks of the one that started it: the nested run that restores the converted
+// configuration after the install ("&Begin" on the restore copy; true when its upload succeeded), and
+// the verification after the reset (true when the device answered, with the firmware version given
+// when one is).
+struct ChainedRuns {
+    std::function<bool(const UploadJob& job)> restore;
+    std::function<bool(const UploadJob& job, const QString& expectedFirmware)> verify;
+};
+
+// What an upload run tells the one that started it.
+struct UploadOutcome {
+    // The transfer part succeeded and the device took the configuration trigger it was sent.
+    bool ok = false;
+    // The configuration restore file made from the job's archive, which the job then named.
+    QString convertedFile;
+};
 
 // One network upload run: preparation (identification, checks, connect, companion erase,
 // configuration carry-over), transfer (erase, image, companions, configuration, triggers, reset)
@@ -21,19 +40,21 @@ class RunHost;
 class UploadRun {
 public:
     // The configuration copies the run saves are written through `fileWriter`.
-    UploadRun(RunHost& host, UploadJob job, const FileWriter& fileWriter = SystemFileWriter());
+    UploadRun(RunHost& host, UploadJob job, ChainedRuns chained, const FileWriter& fileWriter = SystemFileWriter());
     UploadRun(const UploadRun&) = delete;
     UploadRun& operator=(const UploadRun&) = delete;
 
     // True when the run's transfer part succeeded and the device took the configuration trigger it
     // was sent (the nested restore run reports it to the outer run).
     bool Run();
+    // The configuration restore file converted from the job's archive; empty when there was none.
+    QString ConvertedFile() const { return convertedFile; }
 
 private:
     // ---- Preparation (network/UploadPreparation.cpp) ----
     void setUp();
-    // Converts the job's archive into a configuration restore file beside it, which the job and
-    // the file field then name.
+    // Converts the job's archive into a configuration restore file beside it, which the job then
+    // names and the run reports as its converted file.
     bool convertArchiveToConfiguration();
     void choosePlan();
     void identifyAndCheck();
@@ -99,6 +120,8 @@ private:
 
     RunHost& host;
     UploadJob job;
+    ChainedRuns chained;
+    QString convertedFile;
     const FileWriter& fileWriter;
     FtpClient client;
     MyFtpProgress progress;
@@ -146,3 +169,7 @@ private:
     QString erasingPrefix;
     QString acceptedEntry;
 };
+
+// One network upload for the host. `outcome` holds what the run tells its caller, also when it
+// ends by an exception.
+void UploadViaFtp(RunHost& host, const UploadJob& job, const ChainedRuns& chained, UploadOutcome& outcome);

@@ -7,17 +7,17 @@
 
 class IniFile;
 class Installation;
+class LogClient;
 class Sleeper;
-struct UploadJob;
 
-// What a workflow needs of the window that started it: everything it shows goes out here, and the
-// few things it reads back (cancel state, progress, settings) come in here. The main window
-// implements it; tests use a recording host.
+// What a run needs of the window that started it: everything it shows goes out here, and the few
+// things it reads back (cancel state, progress, settings) come in here. The main window implements
+// it; tests use a recording host.
 class RunHost {
 public:
     virtual ~RunHost() = default;
 
-    // ---- Results log and run status ----
+    // ---- Report: the results log, the outcome and the boxes ----
     virtual void AddLog(const QString& text) = 0;
     virtual void ClearResultsLog() = 0;
     // The error in the results log (and the error box of a windowed run), with its detail.
@@ -39,11 +39,18 @@ public:
     virtual void SetProgressText(const QString& text) = 0;
     virtual void SetRetryProgressText(const QString& text) = 0;
 
-    // ---- Busy and cancel state ----
+    // ---- Control: runs, busy and cancel state ----
+    // A run begins (the program's own nested run too) and ends: the window counts the runs in
+    // progress and readies its view for the run (progress boxes, completion steps put away).
+    virtual void RunStarting() = 0;
+    virtual void RunEnded() = 0;
+    virtual bool RunInProgress() const = 0;
+    // The hourglass while a run or a verification reads the device; calls nest.
+    virtual void ShowHourglass(bool shown) = 0;
     virtual void SetBusy(bool busy) = 0;
+    virtual bool Busy() const = 0;
     // Whether "&Begin" may be pressed: a verification turns it off while it reads the device.
     virtual void SetBeginEnabled(bool enabled) = 0;
-    virtual bool RunInProgress() const = 0;
     // "&Cancel" was pressed since the last reset.
     virtual bool RunCancelled() const = 0;
     virtual void ResetLastResult() = 0;
@@ -51,18 +58,13 @@ public:
     virtual void ProcessEvents() = 0;
     virtual Sleeper& RunSleeper() = 0;
 
-    // ---- Settings and files ----
+    // ---- Environment: settings, files and the run log ----
     virtual IniFile& Settings() = 0;
     virtual const Installation& RunInstallation() const = 0;
-    virtual void WriteSetting(const QString& section, const QString& key, const QString& value) = 0;
     // The run's work folder, made at its first use; ends with "/".
     virtual QString RunWorkFolder() = 0;
-    // A converted archive's path goes back to the file field.
-    virtual void FileFieldChanged(const QString& path) = 0;
-    // Runs another job through the window's "&Begin" path (busy, caption, log as for any run) and
-    // tells whether its upload succeeded.
-    virtual bool RunNestedJob(const UploadJob& job) = 0;
-    // Verifies the device after an upload, as the window's "Verify" does but without clearing the
-    // log; a firmware version, when given, is the one the device must report. True when it did.
-    virtual bool VerifyAfterUpload(const UploadJob& job, const QString& expectedFirmware) = 0;
+    // [Status] Complete of "Status.ini".
+    virtual void WriteStatusComplete(int value) = 0;
+    // The log kept beside the results window, which frames each run and verification.
+    virtual LogClient& RunLogClient() = 0;
 };

@@ -47,7 +47,7 @@ TEST_P(AdapterWindowTest, TheRunFlashesTheModelAndLeavesTheWindowIdle)
     if (c.fromVerify)
         form->btnVerifyClick();
     else
-        form->btnBeginClick(form->ui->btnBegin);
+        form->btnBeginClick();
 
     const QString word = QString::fromLatin1(c.deviceWord);
     const QStringList lines = form->ui->redStatus->toPlainText().split('\n');
@@ -90,7 +90,7 @@ TEST(AdapterWindowCancelTest, APressDuringASlowEraseEndsTheRunBeforeTheConnect)
         QPushButton* cancel = form->ui->btnCancel;
         QMetaObject::invokeMethod(cancel, [cancel] { QTest::mouseClick(cancel, Qt::LeftButton); }, Qt::QueuedConnection);
     });
-    form->btnBeginClick(form->ui->btnBegin);
+    form->btnBeginClick();
     presser.join();
 
     EXPECT_EQ(form->ui->redStatus->toPlainText().split('\n'),

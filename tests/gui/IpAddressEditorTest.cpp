@@ -2,6 +2,7 @@
 // refuses, how it says so, and that "&Verify" and "&Begin" refuse an address that is not whole.
 
 #include "app/IpAddressEditor.h"
+#include "run/DeviceAddress.h"
 #include "platform/ini/IniFile.h"
 #include "support/DeviceSimulator.h"
 #include "support/window/TestInstallation.h"

@@ -41,15 +41,20 @@ TEST_F(RunDispatchTest, EveryModelReachesItsFamilyWorkflow)
     for (int id = 0; id < DeviceCount; ++id) {
         selectModel(id);
         form->ran.clear();
-        form->btnBeginClick(form->ui->btnBegin);
+        form->btnBeginClick();
         const QString expected = IsNetworkModel(id, false) ? "network" : IsAdapterModel(id) ? "adapter" : "run-file";
         EXPECT_EQ(form->ran, QStringList{expected}) << id;
     }
+    // The network run's own nested restore run reaches the network workflow the same way.
     selectModel(10);
     form->ran.clear();
-    form->btnBeginClick(form.get());
-    EXPECT_EQ(form->ran, QStringList{"network"});
-    EXPECT_EQ(form->lastSender, form.get());  // the sender is handed on unchanged
+    form->body = [&] {
+        if (form->ran.size() == 1) {
+            EXPECT_TRUE(form->lastChained->restore(form->JobFromControls()));
+        }
+    };
+    form->btnBeginClick();
+    EXPECT_EQ(form->ran, (QStringList{"network", "network"}));
 }
 
 // The network run gets what the controls and the job's switches held when "&Begin" was pressed,
@@ -69,7 +74,7 @@ TEST_F(RunDispatchTest, TheRunsJobHoldsTheControlsAndSwitches)
     form->EraseOnly = true;
     form->NoEraseWait = true;
     form->ShowExtraDetails = true;
-    form->btnBeginClick(form->ui->btnBegin);
+    form->btnBeginClick();
 
     ASSERT_EQ(form->jobs.size(), 1u);
     const UploadJob& job = form->jobs.front();
@@ -93,7 +98,7 @@ TEST_F(RunDispatchTest, TheRunsJobHoldsTheControlsAndSwitches)
 
     // A blank port is the FTP default.
     form->ui->edtFTPPort->clear();
-    form->btnBeginClick(form->ui->btnBegin);
+    form->btnBeginClick();
     ASSERT_EQ(form->jobs.size(), 2u);
     EXPECT_EQ(form->jobs.back().ftpPort, 21);
 }
@@ -114,7 +119,7 @@ TEST_F(RunDispatchTest, ARunStartsFromAFreshState)
         progressSeen = form->Progress();
         memoSeen = form->ui->redStatus->toPlainText();
     };
-    form->btnBeginClick(form->ui->btnBegin);
+    form->btnBeginClick();
 
     EXPECT_EQ(captionSeen, " Results Log ");
     EXPECT_EQ(progressSeen, 0);
@@ -136,7 +141,7 @@ TEST_F(RunDispatchTest, AMissingFileShowsTheBoxAndStartsNothing)
         installation.prompts->errorBoxes.clear();
         form->ran.clear();
 
-        form->btnBeginClick(form->ui->btnBegin);
+        form->btnBeginClick();
 
         EXPECT_TRUE(form->ran.isEmpty());
         EXPECT_EQ(installation.prompts->errorBoxes,
@@ -162,7 +167,7 @@ TEST_F(RunDispatchTest, ANetworkRunWithoutAWholeAddressShowsTheBoxAndStartsNothi
             form->ran.clear();
             form->ErrorFlags = 0;
 
-            form->btnBeginClick(form->ui->btnBegin);
+            form->btnBeginClick();
 
             EXPECT_TRUE(form->ran.isEmpty());
             EXPECT_EQ(installation.prompts->errorBoxes, QStringList{"Invalid IP Address\nPlease enter a valid address."});
@@ -176,7 +181,7 @@ TEST_F(RunDispatchTest, ANetworkRunWithoutAWholeAddressShowsTheBoxAndStartsNothi
     selectModel(0);
     form->ui->edtIPAddress->setText("0.0.0.0");
     form->ran.clear();
-    form->btnBeginClick(form->ui->btnBegin);
+    form->btnBeginClick();
     EXPECT_EQ(form->ran, QStringList{"adapter"});
 }
 
@@ -195,7 +200,7 @@ TEST_F(RunDispatchTest, CancelWhileBusyIsSeenByTheWorkflowAtItsNextPoll)
         form->SetBusy(false);
     };
     form->show();
-    form->btnBeginClick(form->ui->btnBegin);
+    form->btnBeginClick();
 
     ASSERT_GE(linesAtCancel.size(), 3);
     EXPECT_EQ(linesAtCancel.mid(linesAtCancel.size() - 3),
@@ -220,9 +225,9 @@ TEST_F(RunDispatchTest, UserClicksDuringARunDoNothingButTheNestedRunRuns)
         QTest::mouseClick(form->ui->btnVerify, Qt::LeftButton);
         EXPECT_EQ(form->ran.size(), 1);
         EXPECT_FALSE(form->close());  // a close request is refused while the run goes on
-        form->btnBeginClick(form.get());  // the program's own nested run
+        form->btnBeginClick();  // the program's own nested run
     };
-    form->btnBeginClick(form->ui->btnBegin);
+    form->btnBeginClick();
     EXPECT_EQ(form->ran.size(), 2);
     EXPECT_FALSE(form->RunInProgress());
 }
@@ -251,7 +256,7 @@ TEST_F(RunDispatchTest, AnEscapingExceptionEndsAsAFailedRun)
                 form->SetBusy(true);
             c.thrower();
         };
-        form->btnBeginClick(form->ui->btnBegin);
+        form->btnBeginClick();
         EXPECT_TRUE(form->ui->redStatus->toPlainText().endsWith(c.line)) << form->ui->redStatus->toPlainText().toStdString();
         EXPECT_EQ(form->ui->gbxResults->title(), " Upload Status - ERROR! ");
         EXPECT_EQ(form->ErrorFlags, efFlashing);
@@ -272,7 +277,7 @@ TEST_F(RunDispatchTest, TheHourglassShowsDuringTheRunOnly)
         ASSERT_NE(QApplication::overrideCursor(), nullptr);
         during = QApplication::overrideCursor()->shape();
     };
-    form->btnBeginClick(form->ui->btnBegin);
+    form->btnBeginClick();
     EXPECT_EQ(during, Qt::WaitCursor);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
@@ -283,7 +288,7 @@ TEST_F(RunDispatchTest, TheLoggingClientFramesEachRun)
     form = StartForm<RecordingForm>(installation);
     selectModel(4);
     form->body = [&] { form->AddLog("inside"); };
-    form->btnBeginClick(form->ui->btnBegin);
+    form->btnBeginClick();
 
     const QString logFile = "Logs/Quillmark_" + QDate::currentDate().toString(Qt::ISODate) + ".csl";
     QStringList messages;

@@ -51,7 +51,7 @@ TEST_F(RunFileWindowTest, TheRunHoldsTheWindowBusyAndCancelStopsTheSend)
         cancelEnabled = form->ui->btnCancel->isEnabled();
         form->ui->btnCancel->click();
     });
-    form->btnBeginClick(form->ui->btnBegin);
+    form->btnBeginClick();
 
     EXPECT_FALSE(beginEnabled);
     EXPECT_FALSE(verifyEnabled);
@@ -74,7 +74,7 @@ TEST_F(RunFileWindowTest, ARefusedConnectionIsReportedWithItsDetail)
     form->RunFilePort = probe.serverPort();
     probe.close();
     form->ShowExtraDetails = true;
-    form->btnBeginClick(form->ui->btnBegin);
+    form->btnBeginClick();
 
     const QStringList log = logLines();
     ASSERT_EQ(log.size(), 2);
@@ -96,7 +96,7 @@ TEST_F(RunFileWindowTest, AnUploadFromBeginOrVerifyEndsDoneWithTheCompletionStep
         if (verify)
             form->btnVerifyClick();
         else
-            form->btnBeginClick(form->ui->btnBegin);
+            form->btnBeginClick();
         expectDone();
         ASSERT_TRUE(device.WaitForDisconnects());
         EXPECT_EQ(device.Events("connect").size(), 1u);

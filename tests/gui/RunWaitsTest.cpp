@@ -100,7 +100,7 @@ TEST_F(RunWaitsTest, AnEventPostedDuringAResetWaitPassIsHandledWithinThePass)
         QCoreApplication::postEvent(&receiver, new QEvent(QEvent::User));
     });
     QTest::mouseClick(form->ui->btnBegin, Qt::LeftButton);  // "&Begin" stays disabled until a verification
-    form->btnBeginClick(form->ui->btnBegin);
+    form->btnBeginClick();
     runOver = true;
     poster.join();
 
@@ -136,7 +136,7 @@ TEST_F(RunWaitsTest, DuringTheWaitsCancelActsAndANewRunOrACloseIsRefused)
         }
     });
     user.start(20);
-    form->btnBeginClick(form->ui->btnBegin);
+    form->btnBeginClick();
     user.stop();
 
     EXPECT_EQ(actedIn, (QStringList{"reset wait", "clean-up"}));

@@ -59,16 +59,22 @@ public:
     std::function<void(int)> afterSleep;
 };
 
-// A main window that keeps the jobs of the nested runs it is asked for.
+// A main window that keeps the jobs of the nested runs it is asked for: every network run that
+// starts while another one is under way.
 class NestedJobForm : public TMainForm {
 public:
     using TMainForm::TMainForm;
-    bool RunNestedJob(const UploadJob& job) override
+    void UploadViaFtp(const UploadJob& job, const ChainedRuns& chained, UploadOutcome& outcome) override
     {
-        nestedJobs.push_back(job);
-        return TMainForm::RunNestedJob(job);
+        if (networkRuns++ > 0)
+            nestedJobs.push_back(job);
+        TMainForm::UploadViaFtp(job, chained, outcome);
+        --networkRuns;
     }
     std::vector<UploadJob> nestedJobs;
+
+private:
+    int networkRuns = 0;
 };
 
 class UploadRunTest : public ::testing::Test {
@@ -156,7 +162,7 @@ protected:
         installation.writeFile(QString("Registers/C6x00_FR%1.so").arg(versionCode), "map");
     }
 
-    void run() { form->btnBeginClick(form->ui->btnBegin); }
+    void run() { form->btnBeginClick(); }
 
     // The memo's lines with measured transfer times replaced by "<t>".
     QStringList memo() const { return WithTransferTimesMasked(form->ui->redStatus->toPlainText().split(QLatin1Char('\n'))); }

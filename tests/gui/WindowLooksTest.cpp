@@ -210,7 +210,7 @@ TEST_F(WindowLooksTest, WaitIsNeverClickableDuringARun)
         clickable = form->ui->btnBegin->isEnabled();
         form->SetBusy(false);
     };
-    form->btnBeginClick(form->ui->btnBegin);
+    form->btnBeginClick();
     ASSERT_EQ(form->ran, QStringList{"network"});
     EXPECT_EQ(caption, "WAIT");
     EXPECT_FALSE(clickable);
@@ -230,7 +230,7 @@ TEST_F(WindowLooksTest, ANewRunHidesTheCompletionStepsOfTheLastOne)
         reminderSeen = form->ui->redReminder->toPlainText();
         placeSeen = form->ui->layInstructions->indexOf(form->ui->pnlReminder);
     };
-    form->btnBeginClick(form->ui->btnBegin);
+    form->btnBeginClick();
     ASSERT_EQ(form->ran, QStringList{"adapter"});
     EXPECT_EQ(placeSeen, 0);
     EXPECT_EQ(reminderSeen, ReminderLines(ReminderKind::Adapter).join('\n'));

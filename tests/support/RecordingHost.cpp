@@ -53,19 +53,14 @@ void RecordingHost::ProcessEvents()
         onProcessEvents();
 }
 
-void RecordingHost::WriteSetting(const QString& section, const QString& key, const QString& value)
+ChainedRuns RecordingHost::Chained()
 {
-    settings.WriteString(section, key, value);
-}
-
-bool RecordingHost::RunNestedJob(const UploadJob& job)
-{
-    nestedJobs.push_back(job);
-    return nestedJobResult;
-}
-
-bool RecordingHost::VerifyAfterUpload(const UploadJob& job, const QString& expectedFirmware)
-{
-    verifiedVersions.append(expectedFirmware);
-    return ShowDeviceInformation(job, {false, expectedFirmware}, *this);
+    return {[this](const UploadJob& job) {
+                nestedJobs.push_back(job);
+                return nestedJobResult;
+            },
+            [this](const UploadJob& job, const QString& expectedFirmware) {
+                verifiedVersions.append(expectedFirmware);
+                return ShowDeviceInformation(job, {false, expectedFirmware}, *this);
+            }};
 }

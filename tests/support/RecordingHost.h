@@ -1,5 +1,7 @@
 #pragma once
 
+#include "network/UploadRun.h"
+#include "platform/logging/LogClient.h"
 #include "run/RunHost.h"
 #include "run/UploadJob.h"
 #include "platform/ini/IniFile.h"
@@ -46,9 +48,21 @@ public:
     void SetProgressText(const QString& text) override { progressText = text; }
     void SetRetryProgressText(const QString& text) override { retryProgressText = text; }
 
-    void SetBusy(bool busy) override { busyStates.push_back(busy); }
+    void RunStarting() override
+    {
+        ++runDepth;
+        ++runsStarted;
+    }
+    void RunEnded() override { --runDepth; }
+    bool RunInProgress() const override { return runInProgress || runDepth > 0; }
+    void ShowHourglass(bool shown) override { hourglassDepth += shown ? 1 : -1; }
+    void SetBusy(bool busy) override
+    {
+        busyStates.push_back(busy);
+        isBusy = busy;
+    }
+    bool Busy() const override { return isBusy; }
     void SetBeginEnabled(bool enabled) override { beginEnabled.push_back(enabled); }
-    bool RunInProgress() const override { return runInProgress; }
     bool RunCancelled() const override { return cancelled; }
     void ResetLastResult() override { cancelled = false; }
     void ProcessEvents() override;
@@ -56,12 +70,14 @@ public:
 
     IniFile& Settings() override { return settings; }
     const Installation& RunInstallation() const override { return installation; }
-    void WriteSetting(const QString& section, const QString& key, const QString& value) override;
     QString RunWorkFolder() override { return workFolder.path() + QLatin1Char('/'); }
-    void FileFieldChanged(const QString& path) override { fileField.append(path); }
-    bool RunNestedJob(const UploadJob& job) override;
-    // Records the version asked for and shows the device's information as the window does.
-    bool VerifyAfterUpload(const UploadJob& job, const QString& expectedFirmware) override;
+    void WriteStatusComplete(int value) override { statusCompletes.push_back(value); }
+    LogClient& RunLogClient() override { return runLog; }
+
+    // The runs an upload run chains for a test of the run alone: the nested restore run is recorded
+    // and answers nestedJobResult; the verification records the version asked for and shows the
+    // device's information as the dispatch does.
+    ChainedRuns Chained();
 
     QStringList log;
     std::function<void()> onLog;  // runs after each line, as the window's memo tells of a change
@@ -80,7 +96,13 @@ public:
     QString retryProgressText;
     std::vector<bool> busyStates;
     std::vector<bool> beginEnabled;
-    bool runInProgress = false;
+    bool runInProgress = false;  // a run the test says is under way
+    int runDepth = 0;
+    int runsStarted = 0;
+    int hourglassDepth = 0;
+    bool isBusy = false;
+    std::vector<int> statusCompletes;
+    LogClient runLog;
     bool cancelled = false;
     int eventPumps = 0;
     // Runs at each event pump, as a press of "&Cancel" would.
@@ -90,7 +112,6 @@ public:
     QTemporaryDir installFolder;  // holds the settings file
     IniFile settings;
     Installation installation;
-    QStringList fileField;
     std::vector<UploadJob> nestedJobs;
     bool nestedJobResult = true;
     QStringList verifiedVersions;

@@ -47,6 +47,15 @@ public:
             close(fd);
         close(listener);
     }
+    // Makes room for the next handshake: the fillers stop sending their SYNs again, so the one
+    // under test is not beaten to the free place in the queue.
+    void MakeRoom()
+    {
+        for (const int fd : fillers)
+            close(fd);
+        fillers.clear();
+        AcceptWaiting();
+    }
     void AcceptWaiting()
     {
         for (int fd; (fd = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK)) >= 0 || errno == EINTR;)
@@ -80,8 +89,8 @@ TEST(RunFileSocketTest, ASlowHandshakeIsWaitedForInSlicesUntilItCompletes)
     fcntl(server.listener, F_SETFL, O_NONBLOCK);
     Turns turns;
     turns.onTurn = [&] {
-        if (turns.count == 4)
-            server.AcceptWaiting();  // room in the queue: the next SYN gets through
+        if (turns.count >= 4)
+            server.MakeRoom();  // room in the queue: the next SYN gets through
     };
     RunFileSocket socket;
     QElapsedTimer timer;

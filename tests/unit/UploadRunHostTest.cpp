@@ -76,8 +76,10 @@ protected:
 
     bool run()
     {
-        UploadRun upload(host, job);
-        return upload.Run();
+        UploadRun upload(host, job, host.Chained());
+        const bool ok = upload.Run();
+        convertedFile = upload.ConvertedFile();
+        return ok;
     }
 
     // "folder/name" of every stored file, in order.
@@ -88,6 +90,7 @@ protected:
     QTemporaryDir firmware;
     std::unique_ptr<DeviceSimulator> device;
     UploadJob job;
+    QString convertedFile;  // the last run's
 };
 
 TEST_F(UploadRunHostTest, AFirmwareRunReportsEverythingThroughItsHost)
@@ -109,7 +112,7 @@ TEST_F(UploadRunHostTest, AFirmwareRunReportsEverythingThroughItsHost)
     EXPECT_EQ(host.busyStates, (std::vector<bool>{true, false}));
     EXPECT_EQ(host.progress, 100);
     EXPECT_TRUE(host.nestedJobs.empty());
-    EXPECT_TRUE(host.fileField.isEmpty()) << "the file field changes only for a converted archive";
+    EXPECT_TRUE(convertedFile.isEmpty()) << "the file field changes only for a converted archive";
     EXPECT_TRUE(workFiles().isEmpty()) << workFiles().join(' ').toStdString();
 }
 

@@ -124,8 +124,9 @@ protected:
 
     void run()
     {
-        UploadRun upload(*host, job);
+        UploadRun upload(*host, job, host->Chained());
         upload.Run();
+        convertedFile = upload.ConvertedFile();
     }
 
     // The log as the window's memo holds it.
@@ -159,6 +160,7 @@ protected:
     UploadJob job;
     int resetWaitsSeen = 0;
     QString resetWaitLog;
+    QString convertedFile;  // the last run's
 };
 
 TEST_F(UploadRunJobTest, OlderFirmwareSendsSixTriggersInEqualSteps)
@@ -634,7 +636,7 @@ TEST_F(UploadRunJobTest, AnArchiveIsConvertedBesideItselfAndUploaded)
     run();
     EXPECT_THAT(memo(), Contains("Successful Conversion to Configuration (*.CRF) Format"));
     EXPECT_TRUE(QFile::exists(fwPath("data.crf")));
-    EXPECT_EQ(host->fileField, QStringList{fwPath("data.crf")});
+    EXPECT_EQ(convertedFile, fwPath("data.crf"));
     EXPECT_EQ(device->Events("stor").front()["name"].toString(), "C6600_Config_Upload.crf");
     EXPECT_EQ(host->errorFlags, 0) << memo().join('\n').toStdString();
 }
@@ -734,7 +736,7 @@ TEST_F(UploadRunJobTest, ACopyTheDiskCannotHoldIsNotNamedAndStaysInTheWorkFolder
         installRegisterMap(1900);
         job.noEraseWait = true;  // the restore never happens: the converted configuration is saved at once
         const FullDisk disk(c.room, c.syncError);
-        UploadRun upload(*host, job, disk);
+        UploadRun upload(*host, job, host->Chained(), disk);
         upload.Run();
 
         const QStringList lines = memo();

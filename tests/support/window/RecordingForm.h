@@ -13,28 +13,29 @@ class RecordingForm : public TMainForm {
 public:
     using TMainForm::TMainForm;
 
-    void UploadViaFtp(QObject* sender, const UploadJob& job) override
+    void UploadViaFtp(const UploadJob& job, const ChainedRuns& chained, UploadOutcome& outcome) override
     {
         jobs.push_back(job);
-        run("network", sender);
+        lastChained = &chained;
+        run("network");
+        outcome.ok = true;
     }
     void FlashViaAdapter(const UploadJob& job) override
     {
         jobs.push_back(job);
-        run("adapter", nullptr);
+        run("adapter");
     }
-    void UploadRunFile(const UploadJob&) override { run("run-file", nullptr); }
+    void UploadRunFile(const UploadJob&) override { run("run-file"); }
 
     QStringList ran;
     std::vector<UploadJob> jobs;  // of the network and adapter runs
-    QObject* lastSender = nullptr;
+    const ChainedRuns* lastChained = nullptr;  // of the network run under way
     std::function<void()> body;
 
 private:
-    void run(const QString& name, QObject* sender)
+    void run(const QString& name)
     {
         ran.append(name);
-        lastSender = sender;
         if (body)
             body();
     }
