@@ -1,4 +1,4 @@
-#include "support/QuillmarkProcess.h"
+#include "support/window/QuillmarkProcess.h"
 #include "support/window/TestInstallation.h"
 
 #include <QFile>

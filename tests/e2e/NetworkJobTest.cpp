@@ -2,7 +2,7 @@
 
 #include "support/DeviceSimulator.h"
 #include "support/HeaderFixtures.h"
-#include "support/QuillmarkProcess.h"
+#include "support/window/QuillmarkProcess.h"
 #include "support/window/TestInstallation.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 // The verify-only job of the command line against the simulated device.
 
 #include "support/DeviceSimulator.h"
-#include "support/QuillmarkProcess.h"
+#include "support/window/QuillmarkProcess.h"
 #include "support/window/TestInstallation.h"
 
 #include <QJsonArray>
