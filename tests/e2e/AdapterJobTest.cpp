@@ -1,9 +1,9 @@
 // Command-line jobs of the real program for the adapter family, with the simulated adapter library
 // beside the installed program.
 
-#include "support/QuillmarkProcess.h"
+#include "support/window/QuillmarkProcess.h"
 #include "support/SimulatedAdapter.h"
-#include "support/TestInstallation.h"
+#include "support/window/TestInstallation.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "support/QuillmarkProcess.h"
-#include "support/TestInstallation.h"
+#include "support/window/QuillmarkProcess.h"
+#include "support/window/TestInstallation.h"
 
 #include <QFile>
 #include <QProcessEnvironment>

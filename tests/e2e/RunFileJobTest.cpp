@@ -1,8 +1,8 @@
 // Command-line jobs of the real program against the simulated run-file device on 127.0.0.1:10089.
 
-#include "support/QuillmarkProcess.h"
+#include "support/window/QuillmarkProcess.h"
 #include "support/RunFileDevice.h"
-#include "support/TestInstallation.h"
+#include "support/window/TestInstallation.h"
 
 #include <QJsonObject>
 #include <QRegularExpression>

@@ -3,8 +3,8 @@
 
 #include "support/DeviceSimulator.h"
 #include "support/HeaderFixtures.h"
-#include "support/QuillmarkProcess.h"
-#include "support/TestInstallation.h"
+#include "support/window/QuillmarkProcess.h"
+#include "support/window/TestInstallation.h"
 #include "support/ToolStandIn.h"
 
 #include <QJsonArray>

@@ -1,8 +1,8 @@
 // The verify-only job of the command line against the simulated device.
 
 #include "support/DeviceSimulator.h"
-#include "support/QuillmarkProcess.h"
-#include "support/TestInstallation.h"
+#include "support/window/QuillmarkProcess.h"
+#include "support/window/TestInstallation.h"
 
 #include <QJsonArray>
 

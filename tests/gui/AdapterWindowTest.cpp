@@ -3,7 +3,7 @@
 
 #include "app/ComboValues.h"
 #include "support/SimulatedAdapter.h"
-#include "support/TestInstallation.h"
+#include "support/window/TestInstallation.h"
 #include "ui_FrmMain.h"
 
 #include <QDeadlineTimer>

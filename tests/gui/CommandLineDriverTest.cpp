@@ -1,7 +1,7 @@
 #include "app/ComboValues.h"
 #include "support/DeviceSimulator.h"
-#include "support/RecordingForm.h"
-#include "support/TestInstallation.h"
+#include "support/window/RecordingForm.h"
+#include "support/window/TestInstallation.h"
 #include "ui_FrmMain.h"
 
 #include <QDir>

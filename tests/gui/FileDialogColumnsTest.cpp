@@ -3,7 +3,7 @@
 
 #include "app/ModelPresentationTable.h"
 #include "platform/prompts/UserPrompts.h"
-#include "support/ScreenProcess.h"
+#include "support/window/ScreenProcess.h"
 
 #include <QFile>
 #include <QFileDialog>

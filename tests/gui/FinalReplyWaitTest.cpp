@@ -4,7 +4,7 @@
 #include "network/Pd_ftp_progress.h"
 #include "platform/ftp/FtpClient.h"
 #include "support/DeviceSimulator.h"
-#include "support/TestInstallation.h"
+#include "support/window/TestInstallation.h"
 #include "ui_FrmMain.h"
 
 #include <QElapsedTimer>

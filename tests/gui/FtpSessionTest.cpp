@@ -6,7 +6,7 @@
 #include "platform/ftp/FtpClient.h"
 #include "support/DeviceSimulator.h"
 #include "support/QtPrinters.h"
-#include "support/TestInstallation.h"
+#include "support/window/TestInstallation.h"
 #include "ui_FrmMain.h"
 
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "run/DeviceAddress.h"
 #include "platform/ini/IniFile.h"
 #include "support/DeviceSimulator.h"
-#include "support/TestInstallation.h"
+#include "support/window/TestInstallation.h"
 #include "ui_FrmMain.h"
 
 #include <QTest>

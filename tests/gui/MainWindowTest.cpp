@@ -1,5 +1,5 @@
 #include "skins/OrvexSkins.h"
-#include "support/TestInstallation.h"
+#include "support/window/TestInstallation.h"
 #include "ui_FrmMain.h"
 
 #include <QAbstractButton>

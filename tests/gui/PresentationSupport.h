@@ -5,7 +5,7 @@
 #include "app/ModelPresentationTable.h"
 #include "platform/ini/IniFile.h"
 #include "support/QtPrinters.h"
-#include "support/TestInstallation.h"
+#include "support/window/TestInstallation.h"
 #include "ui_FrmMain.h"
 
 #include <QCoreApplication>

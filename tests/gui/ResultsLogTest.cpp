@@ -1,5 +1,5 @@
 #include "app/ComboValues.h"
-#include "support/TestInstallation.h"
+#include "support/window/TestInstallation.h"
 #include "ui_FrmMain.h"
 
 #include <QDate>

@@ -1,7 +1,7 @@
 #include "app/ComboValues.h"
 #include "models/DeviceTypes.h"
-#include "support/RecordingForm.h"
-#include "support/TestInstallation.h"
+#include "support/window/RecordingForm.h"
+#include "support/window/TestInstallation.h"
 #include "ui_FrmMain.h"
 
 #include <QDate>

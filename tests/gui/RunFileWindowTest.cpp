@@ -3,7 +3,7 @@
 #include "app/ComboValues.h"
 #include "models/DeviceTypes.h"
 #include "support/RunFileDevice.h"
-#include "support/TestInstallation.h"
+#include "support/window/TestInstallation.h"
 #include "ui_FrmMain.h"
 
 #include <QJsonObject>

@@ -6,7 +6,7 @@
 #include "platform/sleeper/Sleeper.h"
 #include "support/DeviceSimulator.h"
 #include "support/HeaderFixtures.h"
-#include "support/TestInstallation.h"
+#include "support/window/TestInstallation.h"
 #include "ui_FrmMain.h"
 
 #include <QDir>

@@ -2,8 +2,8 @@
 // is set up in a process of its own, which runs the disabled test below.
 
 #include "app/WindowPlacement.h"
-#include "support/ScreenProcess.h"
-#include "support/TestInstallation.h"
+#include "support/window/ScreenProcess.h"
+#include "support/window/TestInstallation.h"
 
 #include <QCoreApplication>
 #include <QScreen>

@@ -1,9 +1,9 @@
 #include "app/ComboValues.h"
 #include "platform/crypto/PasswordCipher.h"
 #include "support/HeaderFixtures.h"
-#include "support/RecordingForm.h"
+#include "support/window/RecordingForm.h"
 #include "support/StateFolder.h"
-#include "support/TestInstallation.h"
+#include "support/window/TestInstallation.h"
 #include "ui_FrmMain.h"
 
 #include <QDir>

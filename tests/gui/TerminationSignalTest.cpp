@@ -4,8 +4,8 @@
 #include "app/ComboValues.h"
 #include "platform/ini/IniFile.h"
 #include "platform/signals/TerminationSignals.h"
-#include "support/RecordingForm.h"
-#include "support/TestInstallation.h"
+#include "support/window/RecordingForm.h"
+#include "support/window/TestInstallation.h"
 #include "ui_FrmMain.h"
 
 #include <QDeadlineTimer>

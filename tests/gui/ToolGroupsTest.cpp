@@ -3,9 +3,9 @@
 // keyboard from a fresh installation.
 
 #include "platform/ini/IniFile.h"
-#include "support/TestInstallation.h"
+#include "support/window/TestInstallation.h"
 #include "support/ToolStandIn.h"
-#include "support/WidgetClicks.h"
+#include "support/window/WidgetClicks.h"
 #include "ui_FrmMain.h"
 
 #include <QFile>

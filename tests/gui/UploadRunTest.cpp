@@ -3,13 +3,14 @@
 // run's own steps with a recording host are in tests/unit/UploadRunJobTest.cpp.
 
 #include "app/ComboValues.h"
-#include "platform/sleeper/Sleeper.h"
+#include "support/DeviceJob.h"
 #include "support/DeviceSimulator.h"
 #include "support/LogLines.h"
 #include "support/HeaderFixtures.h"
-#include "support/TestInstallation.h"
+#include "support/RecordingSleeper.h"
+#include "support/window/TestInstallation.h"
 #include "support/ToolStandIn.h"
-#include "support/WidgetClicks.h"
+#include "support/window/WidgetClicks.h"
 #include "ui_FrmMain.h"
 
 #include <QDir>
@@ -41,24 +42,6 @@ namespace {
 
 const QString password = QStringLiteral("Run_pw7");
 
-// Sleeps a short real time, so that the device's erase and reset move on, then runs a hook.
-class ShortSleeper : public Sleeper {
-public:
-    void Sleep(int milliseconds) override
-    {
-        ++calls;
-        QThread::msleep(static_cast<unsigned long>(std::min(milliseconds, realMilliseconds)));
-        if (deviceRestartCheck)
-            deviceRestartCheck();
-        if (afterSleep)
-            afterSleep(calls);
-    }
-    int calls = 0;
-    int realMilliseconds = 40;
-    std::function<void()> deviceRestartCheck;  // set by the fixture, whatever the test sets below
-    std::function<void(int)> afterSleep;
-};
-
 // A main window that keeps the jobs of the nested runs it is asked for: every network run that
 // starts while another one is under way.
 class NestedJobForm : public TMainForm {
@@ -85,47 +68,19 @@ protected:
         // The reset wait: eight short passes, long enough for the simulated restart.
         installation.writeFile("Quillmark.ini", "[Default]\nC6x00ResetTimeout=15\n");
         QDir().mkpath(installation.path("fw"));
+        // A short real time per sleep, so that the device's erase and reset move on.
+        sleeper->realMilliseconds = 40;
     }
 
-    QJsonObject scenario(QJsonObject more = {}) const
-    {
-        auto set = [&](const char* key, const QJsonValue& value) {
-            if (!more.contains(QLatin1String(key)))
-                more.insert(QLatin1String(key), value);
-        };
-        set("user", "admin");
-        set("password", password);
-        set("erase_seconds", 0.1);
-        set("erase_steps", 2);
-        set("reset_delay", 0.05);
-        set("reset_downtime", 0.1);
-        return more;
-    }
+    QJsonObject scenario(QJsonObject more = {}) const { return RestartingDeviceScenario(password, std::move(more)); }
 
     void startDevice(const QJsonObject& deviceScenario)
     {
-        device = std::make_unique<DeviceSimulator>(deviceScenario);
-        ASSERT_TRUE(device->Start()) << device->ErrorText().toStdString();
-        awaitRestartInResetWaits(deviceScenario.value("reset_downtime").toString() != "forever");
-    }
-
-    // However loaded the machine, a device that restarts is back before the first pass of a reset
-    // wait ends, as a real device is back within the wait's many seconds.
-    void awaitRestartInResetWaits(bool deviceReturns)
-    {
-        resetWaitsSeen = 0;
-        resetWaitMemo.clear();
-        if (!deviceReturns) {
-            sleeper->deviceRestartCheck = nullptr;
-            return;
-        }
-        sleeper->deviceRestartCheck = [this] {
-            const QString memoNow = form->ui->redStatus->toPlainText();
-            if (!memoNow.endsWith("Waiting to verify version.") || memoNow == resetWaitMemo)
-                return;
-            resetWaitMemo = memoNow;
-            EXPECT_TRUE(device->WaitForEvents("up", static_cast<size_t>(++resetWaitsSeen), 20000));
-        };
+        ASSERT_TRUE(StartDevice(device, deviceScenario));
+        sleeper->deviceRestartCheck = nullptr;
+        if (DeviceReturnsAfterReset(deviceScenario))
+            sleeper->deviceRestartCheck =
+                AwaitRestartInResetWaits(*device, [this] { return form->ui->redStatus->toPlainText(); });
     }
 
     // A main window with the model chosen and pointed at the device.
@@ -173,11 +128,9 @@ protected:
     QString caption() const { return form->ui->gbxResults->title(); }
 
     TestInstallation installation;
-    std::shared_ptr<ShortSleeper> sleeper = std::make_shared<ShortSleeper>();
+    std::shared_ptr<RecordingSleeper> sleeper = std::make_shared<RecordingSleeper>();
     std::unique_ptr<DeviceSimulator> device;
     std::unique_ptr<TMainForm> form;
-    int resetWaitsSeen = 0;
-    QString resetWaitMemo;
 };
 
 

@@ -2,8 +2,8 @@
 #include "skins/GroupTitles.h"
 #include "skins/OrvexSkins.h"
 #include "PresentationSupport.h"
-#include "support/RecordingForm.h"
-#include "support/TestInstallation.h"
+#include "support/window/RecordingForm.h"
+#include "support/window/TestInstallation.h"
 #include "app/dialogs/Dlg_SelectModels.h"
 #include "ui_FrmMain.h"
 

@@ -6,7 +6,7 @@
 #include "run/UploadJob.h"
 #include "platform/ini/IniFile.h"
 #include "platform/install/Installation.h"
-#include "support/Recorders.h"
+#include "support/RecordingSleeper.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,18 +15,6 @@
 #include <functional>
 #include <utility>
 #include <vector>
-
-// Keeps the total asked for and sleeps a short real time of it, so that a simulated device moves on;
-// then runs the hooks.
-class RecordingSleeper : public Sleeper {
-public:
-    void Sleep(int milliseconds) override;
-    long long totalMilliseconds = 0;
-    int realMilliseconds = 0;  // the most a sleep lasts
-    std::vector<int> requested;  // every length asked for, in order
-    std::function<void()> deviceRestartCheck;  // a fixture's, whatever the test sets below
-    std::function<void(int)> afterSleep;       // given the count of sleeps so far
-};
 
 // A host without a window for workflow tests: records what a run shows and answers what it asks.
 class RecordingHost : public RunHost {

@@ -7,6 +7,7 @@
 #include "run/Target.h"
 #include "run/UploadJob.h"
 #include "network/Verification.h"
+#include "support/DeviceJob.h"
 #include "support/DeviceSimulator.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingHost.h"
@@ -27,14 +28,10 @@ class DetermineTargetTest : public ::testing::Test {
 protected:
     void startDevice(const QString& sysInfo)
     {
-        device = std::make_unique<DeviceSimulator>(SimulatorScenario(password, {}, {{"sysinfo_text", sysInfo}}));
-        ASSERT_TRUE(device->Start()) << device->ErrorText().toStdString();
+        ASSERT_TRUE(StartDevice(device, SimulatorScenario(password, {}, {{"sysinfo_text", sysInfo}})));
         host = std::make_unique<RecordingHost>();
         job = UploadJob{};
-        job.address = QStringLiteral("127.0.0.1");
-        job.ftpPort = device->Port();
-        job.user = QStringLiteral("admin");
-        job.password = password;
+        PointJobAtDevice(job, *device, password);
         job.sysInfoConnectTimeoutMs = 1500;
         job.ftpIdleTimeoutMs = 1500;
         job.ftpShortIdleTimeoutMs = 1000;

@@ -3,6 +3,7 @@
 #include "run/RunHost.h"
 #include "run/UploadJob.h"
 #include "network/Verification.h"
+#include "support/DeviceJob.h"
 #include "support/DeviceSimulator.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingHost.h"
@@ -31,12 +32,8 @@ class DeviceInformationTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        device = std::make_unique<DeviceSimulator>(SimulatorScenario(password, {}));
-        ASSERT_TRUE(device->Start()) << device->ErrorText().toStdString();
-        job.address = QStringLiteral("127.0.0.1");
-        job.ftpPort = device->Port();
-        job.user = QStringLiteral("admin");
-        job.password = password;
+        ASSERT_TRUE(StartDevice(device, SimulatorScenario(password, {})));
+        PointJobAtDevice(job, *device, password);
         job.sysInfoConnectTimeoutMs = 1500;
         job.ftpIdleTimeoutMs = 1500;
         job.ftpShortIdleTimeoutMs = 1000;

@@ -7,6 +7,7 @@
 #include "run/RunHost.h"
 #include "run/UploadJob.h"
 #include "platform/ftp/FtpClient.h"
+#include "support/DeviceJob.h"
 #include "support/DeviceSimulator.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingHost.h"
@@ -48,12 +49,8 @@ protected:
 
     void startDevice(const QJsonObject& scenario = deviceScenario())
     {
-        device = std::make_unique<DeviceSimulator>(scenario);
-        ASSERT_TRUE(device->Start()) << device->ErrorText().toStdString();
-        job.address = QStringLiteral("127.0.0.1");
-        job.ftpPort = device->Port();
-        job.user = QStringLiteral("admin");
-        job.password = password;
+        ASSERT_TRUE(StartDevice(device, scenario));
+        PointJobAtDevice(job, *device, password);
     }
 
     void connectInFolder(const QJsonObject& scenario = deviceScenario(), const QString& folder = QStringLiteral("bin"))

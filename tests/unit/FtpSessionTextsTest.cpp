@@ -1,4 +1,4 @@
-#include "app/FrmMain.h"
+#include "network/FtpSession.h"
 
 #include <QDir>
 #include <QFile>

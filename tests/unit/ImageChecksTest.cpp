@@ -1,36 +1,44 @@
+#include "network/DeviceIdentification.h"
 #include "network/FileHeaders.h"
 #include "run/Target.h"
-#include "support/TestInstallation.h"
-#include "ui_FrmMain.h"
+#include "network/ImageChecks.h"
+#include "support/QtPrinters.h"
+#include "support/RecordingHost.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <stdexcept>
 
 namespace {
 
 class ImageChecksTest : public ::testing::Test {
 protected:
-    void SetUp() override { startForm(); }
+    void SetUp() override { freshHost(); }
 
-    // A fresh window with an empty log, no sound played and no error flag.
-    void startForm()
+    // A fresh host: an empty log, no error reported, no sound played, no error flag.
+    void freshHost() { host = std::make_unique<RecordingHost>(); }
+
+    // The errors reported: the window shows each as an "*** ERROR: " line, sets the communication
+    // flag and the error caption and plays the error sound.
+    QStringList errorsReported() const
     {
-        form = StartForm(installation);
-        form->ClearResultsLog();
-        installation.sound->played.clear();
-        form->ErrorFlags = 0;
+        QStringList texts;
+        for (const auto& [text, detail] : host->errors)
+            texts.append(text + QLatin1Char('|') + detail);
+        return texts;
+    }
+    // The host shows nothing at all.
+    void expectNothingShown(const std::string& label) const
+    {
+        EXPECT_EQ(host->log, QStringList()) << label;
+        EXPECT_EQ(errorsReported(), QStringList()) << label;
+        EXPECT_EQ(host->errorFlags, 0) << label;
+        EXPECT_TRUE(host->captions.isEmpty()) << label;
+        EXPECT_TRUE(host->sounds.empty()) << label;
     }
 
-    QStringList logLines() const
-    {
-        const QString text = form->ui->redStatus->toPlainText();
-        return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
-    }
-    QString caption() const { return form->ui->gbxResults->title(); }
-
-    TestInstallation installation;
-    std::unique_ptr<TMainForm> form;
+    std::unique_ptr<RecordingHost> host;
     bool targetIsG2 = false;  // what the checks found out about the image
 };
 
@@ -64,28 +72,23 @@ TEST_F(ImageChecksTest, FirmwareImageAgainstDevice)
         {"67000002", "C6700\x1b[2J-G2\a", ModelIdC6800G2, false, "Model C6800-G2", true, false},
     };
     for (const Case& c : cases) {
-        startForm();
+        freshHost();
         const std::string label = c.codeId.toStdString() + " / " + std::to_string(c.imageId);
         targetIsG2 = false;
         Target target{c.modelName, c.codeId, QStringLiteral("2.152"), false};
         ImageHeader header;
         header.ModelId = c.imageId;
 
-        EXPECT_EQ(CheckFirmwareModel(target, header, targetIsG2, *form), c.match) << label;
+        EXPECT_EQ(CheckFirmwareModel(target, header, targetIsG2, *host), c.match) << label;
         EXPECT_EQ(targetIsG2, c.g2Image) << label;
         EXPECT_EQ(target.IsG1, c.g1Device) << label;
         if (c.match) {
-            EXPECT_EQ(logLines(), QStringList()) << label;
-            EXPECT_EQ(form->ErrorFlags, 0) << label;
-            EXPECT_TRUE(installation.sound->played.isEmpty()) << label;
+            expectNothingShown(label);
         } else {
-            EXPECT_EQ(logLines(), QStringList({"*** ERROR: Firmware Binary is not supported on device",
-                                               "           Target Model " + PrintableText(c.modelName) +
-                                                   " does not support uploading binaries from " + c.fromName}))
+            EXPECT_EQ(errorsReported(), QStringList({"Firmware Binary is not supported on device|"})) << label;
+            EXPECT_EQ(host->log, QStringList({"           Target Model " + PrintableText(c.modelName) +
+                                              " does not support uploading binaries from " + c.fromName}))
                 << label;
-            EXPECT_EQ(form->ErrorFlags, efCommunication) << label;
-            EXPECT_EQ(caption(), QStringLiteral(" Upload Status - ERROR! ")) << label;
-            EXPECT_EQ(installation.sound->played, QStringList({"SystemHand"})) << label;
         }
     }
 }
@@ -96,7 +99,7 @@ TEST_F(ImageChecksTest, GenerationFlagsAreOnlyEverSetHere)
     targetIsG2 = true;
     ImageHeader header;
     header.ModelId = ModelIdC6800G2;
-    EXPECT_TRUE(CheckFirmwareModel(target, header, targetIsG2, *form));
+    EXPECT_TRUE(CheckFirmwareModel(target, header, targetIsG2, *host));
     EXPECT_TRUE(target.IsG1);
     EXPECT_TRUE(targetIsG2);
 }
@@ -125,22 +128,19 @@ TEST_F(ImageChecksTest, ConfigurationAgainstDevice)
         {"C6700-G2", "67000002", "C6600 - G1", false, false, false, "C6600 - G1"},
     };
     for (const Case& c : cases) {
-        startForm();
+        freshHost();
         const std::string label = c.modelText.toStdString();
         Target target{c.modelName, c.codeId, QStringLiteral("2.152"), c.g1Before};
-        EXPECT_EQ(CheckConfigurationModel(target, ConfigHeader{c.modelText, "2.152"}, *form), c.match) << label;
+        EXPECT_EQ(CheckConfigurationModel(target, ConfigHeader{c.modelText, "2.152"}, *host), c.match) << label;
         EXPECT_EQ(target.IsG1, c.g1After) << label;
         if (c.match) {
-            EXPECT_EQ(logLines(), QStringList()) << label;
-            EXPECT_EQ(form->ErrorFlags, 0) << label;
+            expectNothingShown(label);
         } else {
-            EXPECT_EQ(logLines(), QStringList({"*** ERROR: Configuration File is not supported on device",
-                                               "           Target Model " + c.modelName +
-                                                   " does not support uploading configuration files from Model " +
-                                                   c.logged}))
+            EXPECT_EQ(errorsReported(), QStringList({"Configuration File is not supported on device|"})) << label;
+            EXPECT_EQ(host->log, QStringList({"           Target Model " + c.modelName +
+                                              " does not support uploading configuration files from Model " +
+                                              c.logged}))
                 << label;
-            EXPECT_EQ(form->ErrorFlags, efCommunication) << label;
-            EXPECT_EQ(installation.sound->played, QStringList({"SystemHand"})) << label;
         }
     }
 }
@@ -162,7 +162,7 @@ TEST_F(ImageChecksTest, DeviceModelIdIsSigned32BitHexadecimal)
     // The check does not catch it: the run's clean-up does.
     Target target{QStringLiteral("C6600-G1"), QStringLiteral("zz\x1b"), QStringLiteral("2.152"), false};
     try {
-        CheckFirmwareModel(target, ImageHeader{}, targetIsG2, *form);
+        CheckFirmwareModel(target, ImageHeader{}, targetIsG2, *host);
         FAIL() << "no exception";
     } catch (const std::invalid_argument& error) {
         EXPECT_STREQ(error.what(), "'0xzz\\x1b' is not a valid integer value");

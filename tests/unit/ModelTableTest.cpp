@@ -1,5 +1,6 @@
-#include "app/FrmMain.h"
 #include "models/DeviceTypes.h"
+#include "models/ModelQueries.h"
+#include "run/RunOutcome.h"
 
 #include <algorithm>
 
@@ -68,21 +69,12 @@ TEST(ModelTableTest, LogicFirmwareThresholdIsComparedInSinglePrecision)
 
 TEST(ErrorFlagsTextTest, JoinsSetBitsInBitOrder)
 {
-    EXPECT_EQ(TMainForm::ErrorFlagsText(0), QString());
-    EXPECT_EQ(TMainForm::ErrorFlagsText(18), QStringLiteral("Flashing Error and Communication Error"));
-    EXPECT_EQ(TMainForm::ErrorFlagsText(31), QStringLiteral("Verification Error and Flashing Error and Tabulon Error"
-                                                            " and CLogicIDE Error and Communication Error"));
-    EXPECT_EQ(TMainForm::ErrorFlagsText(4), QStringLiteral("Tabulon Error"));
-    EXPECT_EQ(TMainForm::ErrorFlagsText(32 | 8), QStringLiteral("CLogicIDE Error"));
-}
-
-TEST(StripModelPrefixTest, DropsOnlyAnUpperCaseC)
-{
-    EXPECT_EQ(TMainForm::StripModelPrefix("C6600"), "6600");
-    EXPECT_EQ(TMainForm::StripModelPrefix("6600"), "6600");
-    EXPECT_EQ(TMainForm::StripModelPrefix("c6600"), "c6600");
-    EXPECT_EQ(TMainForm::StripModelPrefix(""), "");
-    EXPECT_EQ(TMainForm::StripModelPrefix("C"), "");
+    EXPECT_EQ(ErrorFlagsText(0), QString());
+    EXPECT_EQ(ErrorFlagsText(18), QStringLiteral("Flashing Error and Communication Error"));
+    EXPECT_EQ(ErrorFlagsText(31), QStringLiteral("Verification Error and Flashing Error and Tabulon Error"
+                                                 " and CLogicIDE Error and Communication Error"));
+    EXPECT_EQ(ErrorFlagsText(4), QStringLiteral("Tabulon Error"));
+    EXPECT_EQ(ErrorFlagsText(32 | 8), QStringLiteral("CLogicIDE Error"));
 }
 
 } // namespace

@@ -1,10 +1,10 @@
-#include "app/ComboValues.h"
+#include "models/DeviceTypes.h"
 #include "network/UploadPlan.h"
-#include "support/TestInstallation.h"
-#include "ui_FrmMain.h"
+#include "support/RecordingHost.h"
 
 #include <QDir>
-#include <QTemporaryDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -25,15 +25,21 @@ const QStringList firmwareFlags = {"ExecuteBootLoad_M4",  "ExecuteBootLoad_WEB",
                                    "ExecuteBootLoad_ALE", "ExecuteBootLoad_AIC", "ExecuteBootLoad_ARF",
                                    "ExecuteBootLoad_AAC"};
 
+// The model a fresh installation starts with.
+constexpr int freshModel = ModelC6600;
+
 class UploadPlanTest : public ::testing::Test {
 protected:
-    std::unique_ptr<TMainForm> startWithOptions(const QByteArray& options)
+    // The program's settings file holding these options, read first after they are written.
+    IniFile& settingsWithOptions(const QByteArray& options)
     {
-        installation.writeFile(QStringLiteral("Quillmark.ini"), "[C6600_OPTIONS]\r\n" + options);
-        return StartForm(installation);
+        QFile file(host.Settings().path());
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("[C6600_OPTIONS]\r\n" + options);
+        return host.Settings();
     }
 
-    TestInstallation installation;
+    RecordingHost host;
 };
 
 TEST_F(UploadPlanTest, BuiltInPlanByExtensionAndModel)
@@ -64,12 +70,9 @@ TEST_F(UploadPlanTest, BuiltInPlanByExtensionAndModel)
         {".CDF", "14", ikConfigRestore, "Config_Upload", "Configuration Restore", {"ExecuteBootLoad_CFG"}, 1, true},
         {".CDF", "4", ikConfigRestore, "C6600_Config_Upload", "Configuration Restore", {"ExecuteBootLoad_CFG"}, 1, true},
     };
-    auto form = StartForm(installation);
     for (const Case& c : cases) {
-        SetComboValue(form->ui->cbCorvaneType, QLatin1String(c.model));
-        ASSERT_EQ(form->SelectedModelId(), QByteArray(c.model).toInt());
         const C6000_Boot_Image plan =
-            GetBootImagePlan(QLatin1String(c.extension), form->SelectedModelId(), form->IniCtrlMain);
+            GetBootImagePlan(QLatin1String(c.extension), QByteArray(c.model).toInt(), host.Settings());
         const std::string label = std::string(c.extension) + " model " + c.model;
         EXPECT_EQ(plan.Kind, c.kind) << label;
         EXPECT_EQ(plan.Name, c.name) << label;
@@ -82,11 +85,11 @@ TEST_F(UploadPlanTest, BuiltInPlanByExtensionAndModel)
 
 TEST_F(UploadPlanTest, OverrideWithNoOtherKeyGivesTheKeyDefaultsForEveryKind)
 {
-    auto form = startWithOptions("override=1\r\n");
-    SetComboValue(form->ui->cbCorvaneType, QStringLiteral("13"));
+    IniFile& settings = settingsWithOptions("override=1\r\n");
+    const int model = ModelC6700;
     for (const char* extension : {".BIN", ".WEBI", ".PMAP", ".TTAB", ".CLBIN", ".CRF", ".CDF", ".HEX"}) {
         const C6000_Boot_Image plan =
-            GetBootImagePlan(QLatin1String(extension), form->SelectedModelId(), form->IniCtrlMain);
+            GetBootImagePlan(QLatin1String(extension), model, settings);
         EXPECT_EQ(plan.Name, "BootImage") << extension;
         EXPECT_EQ(plan.Description, "Custom") << extension;
         EXPECT_EQ(setFlags(plan), QStringList({"ExecuteBootLoad_M4", "ExecuteBootLoad_WEB", "ExecuteBootLoad_BLD"}))
@@ -94,11 +97,11 @@ TEST_F(UploadPlanTest, OverrideWithNoOtherKeyGivesTheKeyDefaultsForEveryKind)
         EXPECT_EQ(plan.TriggerCount, 3) << extension;
         EXPECT_TRUE(plan.SoftReset) << extension;
     }
-    EXPECT_EQ(GetBootImagePlan(QStringLiteral(".CRF"), form->SelectedModelId(), form->IniCtrlMain).Kind,
+    EXPECT_EQ(GetBootImagePlan(QStringLiteral(".CRF"), model, settings).Kind,
               ikConfigRestore);
-    EXPECT_EQ(GetBootImagePlan(QStringLiteral(".PMAP"), form->SelectedModelId(), form->IniCtrlMain).Kind,
+    EXPECT_EQ(GetBootImagePlan(QStringLiteral(".PMAP"), model, settings).Kind,
               ikProtocolMap);
-    EXPECT_EQ(GetBootImagePlan(QStringLiteral(".HEX"), form->SelectedModelId(), form->IniCtrlMain).Kind, ikFirmware);
+    EXPECT_EQ(GetBootImagePlan(QStringLiteral(".HEX"), model, settings).Kind, ikFirmware);
 }
 
 TEST_F(UploadPlanTest, OverrideWithEveryFlagSetCountsAll23)
@@ -106,8 +109,8 @@ TEST_F(UploadPlanTest, OverrideWithEveryFlagSetCountsAll23)
     QByteArray options = "override=1\r\nbinaryFile=CustomImage\r\nSoftReset=0\r\n";
     for (const TriggerFile& trigger : TriggerFiles)
         options += QByteArray(trigger.Key) + "=1\r\n";
-    auto form = startWithOptions(options);
-    const C6000_Boot_Image plan = GetBootImagePlan(QStringLiteral(".BIN"), form->SelectedModelId(), form->IniCtrlMain);
+    IniFile& settings = settingsWithOptions(options);
+    const C6000_Boot_Image plan = GetBootImagePlan(QStringLiteral(".BIN"), freshModel, settings);
     EXPECT_EQ(plan.TriggerCount, 23);
     EXPECT_EQ(setFlags(plan).size(), 23);
     EXPECT_EQ(plan.Name, "CustomImage");
@@ -116,17 +119,17 @@ TEST_F(UploadPlanTest, OverrideWithEveryFlagSetCountsAll23)
 
 TEST_F(UploadPlanTest, OverrideCanClearTheDefaultFlags)
 {
-    auto form = startWithOptions(
+    IniFile& settings = settingsWithOptions(
         "override=1\r\nExecuteBootLoad_M4=0\r\nExecuteBootLoad_WEB=0\r\nExecuteBootLoad_BLD=0\r\nRestoreFirmware_M0=1\r\n");
-    const C6000_Boot_Image plan = GetBootImagePlan(QStringLiteral(".BIN"), form->SelectedModelId(), form->IniCtrlMain);
+    const C6000_Boot_Image plan = GetBootImagePlan(QStringLiteral(".BIN"), freshModel, settings);
     EXPECT_EQ(setFlags(plan), QStringList({"RestoreFirmware_M0"}));
     EXPECT_EQ(plan.TriggerCount, 1);
 }
 
 TEST_F(UploadPlanTest, KeysAreIgnoredWithoutOverride)
 {
-    auto form = startWithOptions("override=0\r\nbinaryFile=Other\r\nExecuteBootLoad_ALL=1\r\nSoftReset=0\r\n");
-    const C6000_Boot_Image plan = GetBootImagePlan(QStringLiteral(".BIN"), form->SelectedModelId(), form->IniCtrlMain);
+    IniFile& settings = settingsWithOptions("override=0\r\nbinaryFile=Other\r\nExecuteBootLoad_ALL=1\r\nSoftReset=0\r\n");
+    const C6000_Boot_Image plan = GetBootImagePlan(QStringLiteral(".BIN"), freshModel, settings);
     EXPECT_EQ(plan.Name, "BootImage");
     EXPECT_EQ(setFlags(plan), firmwareFlags);
     EXPECT_TRUE(plan.SoftReset);
@@ -171,7 +174,6 @@ TEST_F(UploadPlanTest, ConfirmationNameOfTheOptionMask)
         {"every flag, legacy configuration", everyFlag, true, "UpdateFlags_8B80FF83"},
         {"no flag", {}, true, "UpdateFlags_00000000"},
     };
-    auto form = StartForm(installation);
     bool legacyConfigFirmware = false;
     for (const Case& c : cases) {
         legacyConfigFirmware = c.legacyConfig;
@@ -179,7 +181,7 @@ TEST_F(UploadPlanTest, ConfirmationNameOfTheOptionMask)
     }
     legacyConfigFirmware = false;
     EXPECT_EQ(
-        ExpectedUpdateFlagsName(GetBootImagePlan(QStringLiteral(".BIN"), form->SelectedModelId(), form->IniCtrlMain),
+        ExpectedUpdateFlagsName(GetBootImagePlan(QStringLiteral(".BIN"), freshModel, host.Settings()),
                                 legacyConfigFirmware),
         "UpdateFlags_09800D80");
 }
@@ -243,31 +245,27 @@ protected:
     bool targetIsG2 = false;
     QStringList localFiles() const
     {
-        return QDir(workFolder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        return QDir(host.workFolder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     }
-
-    QTemporaryDir workFolder;
 };
 
 TEST_F(TriggerFilesTest, FirstAndSecondGeneration)
 {
-    auto form = StartForm(installation);
-    form->WorkFolder = workFolder.path() + QLatin1Char('/');
     const C6000_Boot_Image firmware =
-        GetBootImagePlan(QStringLiteral(".BIN"), form->SelectedModelId(), form->IniCtrlMain);
+        GetBootImagePlan(QStringLiteral(".BIN"), freshModel, host.Settings());
 
     targetIsG2 = false;
-    CreateTriggerFiles(firmware, targetIsG2, form->RunWorkFolder());
+    CreateTriggerFiles(firmware, targetIsG2, host.RunWorkFolder());
     QStringList expected = {"ExecuteBootLoad.AAC", "ExecuteBootLoad.AIC", "ExecuteBootLoad.ALE", "ExecuteBootLoad.ARF",
                             "ExecuteBootLoad.BLD", "ExecuteBootLoad.M4",  "ExecuteBootLoad.WEB", "SoftReset.exe"};
     EXPECT_EQ(localFiles(), expected);
     for (const QString& name : localFiles())
-        EXPECT_EQ(QFileInfo(workFolder.filePath(name)).size(), 0) << name.toStdString();
+        EXPECT_EQ(QFileInfo(host.workFolder.filePath(name)).size(), 0) << name.toStdString();
 
     for (const QString& name : localFiles())
-        QFile::remove(workFolder.filePath(name));
+        QFile::remove(host.workFolder.filePath(name));
     targetIsG2 = true;
-    CreateTriggerFiles(firmware, targetIsG2, form->RunWorkFolder());
+    CreateTriggerFiles(firmware, targetIsG2, host.RunWorkFolder());
     expected.replace(0, QStringLiteral("ExecuteBootLoad.AAO"));
     expected.sort();
     EXPECT_EQ(localFiles(), expected);
@@ -275,12 +273,10 @@ TEST_F(TriggerFilesTest, FirstAndSecondGeneration)
 
 TEST_F(TriggerFilesTest, OnlyTheElevenLocalTriggersAndTheResetAreMade)
 {
-    auto form = StartForm(installation);
-    form->WorkFolder = workFolder.path() + QLatin1Char('/');
     C6000_Boot_Image everyFlag;
     for (const TriggerFile& trigger : TriggerFiles)
         everyFlag.*trigger.Flag = true;
-    CreateTriggerFiles(everyFlag, targetIsG2, form->RunWorkFolder());
+    CreateTriggerFiles(everyFlag, targetIsG2, host.RunWorkFolder());
     EXPECT_EQ(localFiles(), QStringList({"ExecuteBootLoad.AAC", "ExecuteBootLoad.AIC", "ExecuteBootLoad.ALE",
                                          "ExecuteBootLoad.ARF", "ExecuteBootLoad.BLD", "ExecuteBootLoad.CFG",
                                          "ExecuteBootLoad.LOG", "ExecuteBootLoad.M4", "ExecuteBootLoad.MAP",
@@ -289,17 +285,15 @@ TEST_F(TriggerFilesTest, OnlyTheElevenLocalTriggersAndTheResetAreMade)
 
 TEST_F(TriggerFilesTest, ConfigurationPlanAndExistingFiles)
 {
-    auto form = StartForm(installation);
-    form->WorkFolder = workFolder.path() + QLatin1Char('/');
     {
-        QFile existing(workFolder.filePath(QStringLiteral("SoftReset.exe")));
+        QFile existing(host.workFolder.filePath(QStringLiteral("SoftReset.exe")));
         ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
         existing.write("kept");
     }
-    CreateTriggerFiles(GetBootImagePlan(QStringLiteral(".CRF"), form->SelectedModelId(), form->IniCtrlMain), targetIsG2,
-                       form->RunWorkFolder());
+    CreateTriggerFiles(GetBootImagePlan(QStringLiteral(".CRF"), freshModel, host.Settings()), targetIsG2,
+                       host.RunWorkFolder());
     EXPECT_EQ(localFiles(), QStringList({"ExecuteBootLoad.CFG", "SoftReset.exe"}));
-    QFile existing(workFolder.filePath(QStringLiteral("SoftReset.exe")));
+    QFile existing(host.workFolder.filePath(QStringLiteral("SoftReset.exe")));
     ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
     EXPECT_EQ(existing.readAll(), "kept");
 }

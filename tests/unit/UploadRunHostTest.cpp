@@ -4,6 +4,7 @@
 #include "run/RunHost.h"
 #include "run/UploadJob.h"
 #include "network/UploadRun.h"
+#include "support/DeviceJob.h"
 #include "support/DeviceSimulator.h"
 #include "support/HeaderFixtures.h"
 #include "support/QtPrinters.h"
@@ -40,38 +41,15 @@ protected:
 
     void startDevice(QJsonObject more = {})
     {
-        for (const auto& [key, value] : std::initializer_list<std::pair<const char*, QJsonValue>>{
-                 {"erase_seconds", 0.1}, {"erase_steps", 2}, {"reset_delay", 0.05}, {"reset_downtime", 0.1}}) {
-            if (!more.contains(QLatin1String(key)))
-                more.insert(QLatin1String(key), value);
-        }
-        device = std::make_unique<DeviceSimulator>(SimulatorScenario(password, {}, more));
-        ASSERT_TRUE(device->Start()) << device->ErrorText().toStdString();
+        ASSERT_TRUE(StartDevice(device, RestartingDeviceScenario(password, std::move(more))));
         job.modelId = 4;
-        job.address = QStringLiteral("127.0.0.1");
-        job.ftpPort = device->Port();
-        job.user = QStringLiteral("admin");
-        job.password = password;
+        PointJobAtDevice(job, *device, password);
         job.ftpIdleTimeoutMs = 2000;
         job.ftpShortIdleTimeoutMs = 2000;
         job.file = firmware.filePath(QStringLiteral("C6600_2152.BIN"));
         ASSERT_TRUE(fixtures::writeFile(job.file, fixtures::imageBytes(2.152f, 0x66000001, fixtures::patternBody(4000))));
-        awaitRestartInResetWaits();
-    }
-
-    // However loaded the machine, the restarting device is back before the first pass of a reset
-    // wait ends, as a real device is back within the wait's many seconds.
-    void awaitRestartInResetWaits()
-    {
-        size_t resetWaitsSeen = 0;
-        QString resetWaitLog;
-        host.sleeper.deviceRestartCheck = [this, resetWaitsSeen, resetWaitLog]() mutable {
-            const QString logNow = host.log.join(QLatin1Char('\n'));
-            if (!logNow.endsWith(QStringLiteral("Waiting to verify version.")) || logNow == resetWaitLog)
-                return;
-            resetWaitLog = logNow;
-            EXPECT_TRUE(device->WaitForEvents("up", ++resetWaitsSeen, 20000));
-        };
+        host.sleeper.deviceRestartCheck =
+            AwaitRestartInResetWaits(*device, [this] { return host.log.join(QLatin1Char('\n')); });
     }
 
     bool run()

@@ -9,6 +9,7 @@
 #include "run/UploadJob.h"
 #include "network/UploadRun.h"
 #include "network/ImageChecks.h"
+#include "support/DeviceJob.h"
 #include "support/DeviceSimulator.h"
 #include "support/FullDisk.h"
 #include "support/LogLines.h"
@@ -39,26 +40,12 @@ const QString password = QStringLiteral("Run_pw7");
 
 class UploadRunJobTest : public ::testing::Test {
 protected:
-    QJsonObject scenario(QJsonObject more = {}) const
-    {
-        auto set = [&](const char* key, const QJsonValue& value) {
-            if (!more.contains(QLatin1String(key)))
-                more.insert(QLatin1String(key), value);
-        };
-        set("user", "admin");
-        set("password", password);
-        set("erase_seconds", 0.1);
-        set("erase_steps", 2);
-        set("reset_delay", 0.05);
-        set("reset_downtime", 0.1);
-        return more;
-    }
+    QJsonObject scenario(QJsonObject more = {}) const { return RestartingDeviceScenario(password, std::move(more)); }
 
     void startDevice(const QJsonObject& deviceScenario)
     {
-        device = std::make_unique<DeviceSimulator>(deviceScenario);
-        ASSERT_TRUE(device->Start()) << device->ErrorText().toStdString();
-        deviceReturns = deviceScenario.value("reset_downtime").toString() != "forever";
+        ASSERT_TRUE(StartDevice(device, deviceScenario));
+        deviceReturns = DeviceReturnsAfterReset(deviceScenario);
     }
 
     // A fresh host (its settings hold the short reset wait) and a job for the model and file,
@@ -69,33 +56,14 @@ protected:
         // The reset wait: fifteen short passes, long enough for the simulated restart.
         setSetting("Default", "C6x00ResetTimeout", "15");
         host->sleeper.realMilliseconds = 40;
-        awaitRestartInResetWaits();
+        if (deviceReturns)
+            host->sleeper.deviceRestartCheck = AwaitRestartInResetWaits(*device, [this] { return logText(); });
         job = UploadJob{};
         job.file = file;
         job.modelId = modelId;
-        job.address = QStringLiteral("127.0.0.1");
-        job.ftpPort = device->Port();
-        job.user = QStringLiteral("admin");
-        job.password = password;
+        PointJobAtDevice(job, *device, password);
         job.ftpIdleTimeoutMs = 2000;
         job.ftpShortIdleTimeoutMs = 2000;
-    }
-
-    // However loaded the machine, a device that restarts is back before the first pass of a reset
-    // wait ends, as a real device is back within the wait's many seconds.
-    void awaitRestartInResetWaits()
-    {
-        resetWaitsSeen = 0;
-        resetWaitLog.clear();
-        if (!deviceReturns)
-            return;
-        host->sleeper.deviceRestartCheck = [this] {
-            const QString logNow = logText();
-            if (!logNow.endsWith("Waiting to verify version.") || logNow == resetWaitLog)
-                return;
-            resetWaitLog = logNow;
-            EXPECT_TRUE(device->WaitForEvents("up", static_cast<size_t>(++resetWaitsSeen), 20000));
-        };
     }
 
     void setSetting(const char* section, const char* key, const QString& value)
@@ -160,8 +128,6 @@ protected:
     bool deviceReturns = true;
     std::unique_ptr<RecordingHost> host;
     UploadJob job;
-    int resetWaitsSeen = 0;
-    QString resetWaitLog;
     QString convertedFile;  // the last run's
 };
 

@@ -1,6 +1,9 @@
-#include "support/TestInstallation.h"
+#include "network/ImageChecks.h"
+#include "support/RecordingHost.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -161,8 +164,16 @@ TEST(VersionThresholdTest, IntegerThresholdsCompareVersionCodes)
 
 class VersionFormTest : public ::testing::Test {
 protected:
-    TestInstallation installation;
-    std::unique_ptr<TMainForm> form = StartForm(installation);
+    // An empty file in the installation folder.
+    void installFile(const QString& name) const
+    {
+        const QString path = host.installFolder.filePath(name);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+
+    RecordingHost host;
 };
 
 TEST_F(VersionFormTest, NeedsRestoreAfterInstall)
@@ -188,17 +199,17 @@ TEST_F(VersionFormTest, NeedsRestoreAfterInstall)
 
 TEST_F(VersionFormTest, RegisterMapBesideTheExecutable)
 {
-    EXPECT_FALSE(RegistersLibraryExists(form->Install, 2.152f));
-    installation.writeFile(QStringLiteral("Registers/C6x00_FR2151.so"), {});
-    installation.writeFile(QStringLiteral("Registers/C6x00_FR2152.dll"), {});
-    installation.writeFile(QStringLiteral("C6x00_FR2152.so"), {});
-    EXPECT_FALSE(RegistersLibraryExists(form->Install, 2.152f));
+    EXPECT_FALSE(RegistersLibraryExists(host.RunInstallation(), 2.152f));
+    installFile(QStringLiteral("Registers/C6x00_FR2151.so"));
+    installFile(QStringLiteral("Registers/C6x00_FR2152.dll"));
+    installFile(QStringLiteral("C6x00_FR2152.so"));
+    EXPECT_FALSE(RegistersLibraryExists(host.RunInstallation(), 2.152f));
 
-    installation.writeFile(QStringLiteral("Registers/C6x00_FR2152.so"), {});
-    EXPECT_TRUE(RegistersLibraryExists(form->Install, 2.152f));
-    EXPECT_TRUE(RegistersLibraryExists(form->Install, 2.1521f));
-    EXPECT_FALSE(RegistersLibraryExists(form->Install, 2.153f));
-    EXPECT_TRUE(RegistersLibraryExists(form->Install, 2.151f));
+    installFile(QStringLiteral("Registers/C6x00_FR2152.so"));
+    EXPECT_TRUE(RegistersLibraryExists(host.RunInstallation(), 2.152f));
+    EXPECT_TRUE(RegistersLibraryExists(host.RunInstallation(), 2.1521f));
+    EXPECT_FALSE(RegistersLibraryExists(host.RunInstallation(), 2.153f));
+    EXPECT_TRUE(RegistersLibraryExists(host.RunInstallation(), 2.151f));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
-#include "support/QuillmarkProcess.h"
+#include "support/window/QuillmarkProcess.h"
 
-#include "support/TestInstallation.h"
+#include "support/window/TestInstallation.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "support/TestInstallation.h"
+#include "support/window/TestInstallation.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "support/Recorders.h"
+#include "support/window/DesktopRecorders.h"
 
 #include <QCoreApplication>
 #include <QDialog>

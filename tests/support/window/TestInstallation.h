@@ -3,6 +3,7 @@
 #include "app/FrmMain.h"
 #include "support/QtPrinters.h"
 #include "support/Recorders.h"
+#include "support/window/DesktopRecorders.h"
 
 #include <QString>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "support/WidgetClicks.h"
+#include "support/window/WidgetClicks.h"
 
 #include <QAction>
 #include <QGroupBox>

@@ -1,4 +1,4 @@
-#include "support/ScreenProcess.h"
+#include "support/window/ScreenProcess.h"
 
 #include <QCoreApplication>
 #include <QFile>
