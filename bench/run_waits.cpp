@@ -4,22 +4,17 @@
 // block the thread, as a blocking sleep would, for comparison.
 // Usage: bench_run_waits [runs = 3] [image MiB = 8] [reset wait s = 3]   (goal: longest gap <= 50 ms)
 
+#include "BenchWindow.h"
 #include "app/FrmMain.h"
 #include "app/ComboValues.h"
-#include "platform/console/ConsoleOutput.h"
-#include "platform/prompts/UserPrompts.h"
-#include "platform/serial/SerialPortSource.h"
 #include "platform/sleeper/Sleeper.h"
-#include "platform/sound/SoundPlayer.h"
 #include "ui_FrmMain.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -29,23 +24,6 @@
 #include <memory>
 
 namespace {
-
-const char* const simulatorScript = QUILLMARK_SOURCE_DIR "/tests/sim/device_sim.py";
-
-class SilentPrompts : public UserPrompts {
-public:
-    void ErrorBox(QWidget*, const QString& text) override { std::fprintf(stderr, "box: %s\n", qPrintable(text)); }
-    std::optional<QString> OpenFile(QWidget*, const OpenFileRequest&) override { return std::nullopt; }
-    int ExecDialog(QDialog&) override { return QDialog::Rejected; }
-};
-class SilentSound : public SoundPlayer {
-public:
-    void PlaySound(const QString&) override {}
-};
-class SilentConsole : public ConsoleOutput {
-public:
-    void Write(const QByteArray&) override {}
-};
 
 // Waits that hold the thread for their whole length.
 class BlockingSleeper : public Sleeper {
@@ -88,18 +66,6 @@ public:
     QString lineAtLongest;
 };
 
-QByteArray imageOf(int mebibytes)
-{
-    QByteArray data(mebibytes * 1024 * 1024, '\0');
-    QRandomGenerator generator(7);
-    generator.fillRange(reinterpret_cast<quint32*>(data.data()), data.size() / 4);
-    const float version = 2.152f;
-    std::memcpy(data.data() + 4, &version, 4);
-    const qint32 modelId = 0x66000001;
-    std::memcpy(data.data() + 24, &modelId, 4);
-    return data;
-}
-
 struct RunFigures {
     bool ok = false;
     double wallSeconds = 0;
@@ -112,7 +78,7 @@ RunFigures measureRun(QApplication& application, const QTemporaryDir& dir, const
 {
     RunFigures figures;
     QProcess device;
-    device.start("/usr/bin/python3", {simulatorScript, "--scenario", dir.filePath("device.json")});
+    device.start("/usr/bin/python3", {bench::deviceSimulatorScript, "--scenario", dir.filePath("device.json")});
     device.waitForReadyRead(10000);
     const int port = QString::fromLatin1(device.readLine()).section(' ', 1).trimmed().toInt();
     if (port <= 0) {
@@ -126,8 +92,7 @@ RunFigures measureRun(QApplication& application, const QTemporaryDir& dir, const
     settings.write(QByteArray("[Default]\nC6x00ResetTimeout=") + QByteArray::number(resetWaitSeconds) + "\n");
     settings.close();
 
-    MainFormContext context{install, {}, std::make_shared<SilentPrompts>(), std::make_shared<SilentSound>(),
-                            std::make_shared<SilentConsole>(), std::make_shared<SystemSerialPortSource>(), sleeper};
+    MainFormContext context = bench::SilentContext(install, sleeper);
     TMainForm form(context);
     form.FormCreate();
     SetComboValue(form.ui->cbCorvaneType, "4");
@@ -178,7 +143,7 @@ int main(int argc, char* argv[])
     {
         QFile image(dir.filePath("image.bin"));
         image.open(QIODevice::WriteOnly);
-        image.write(imageOf(mebibytes));
+        image.write(bench::ImageOf(mebibytes));
     }
     QFile scenario(dir.filePath("device.json"));
     scenario.open(QIODevice::WriteOnly);

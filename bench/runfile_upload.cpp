@@ -7,22 +7,17 @@
 // Usage: bench_runfile_upload [largest MiB = 1024] [rounds = 3]
 // The files are made in a temporary folder and deleted at the end.
 
+#include "BenchWindow.h"
 #include "app/FrmMain.h"
 #include "app/ComboValues.h"
 #include "models/DeviceTypes.h"
-#include "platform/console/ConsoleOutput.h"
-#include "platform/prompts/UserPrompts.h"
-#include "platform/serial/SerialPortSource.h"
 #include "platform/sleeper/Sleeper.h"
-#include "platform/sound/SoundPlayer.h"
 #include "ui_FrmMain.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -166,21 +161,6 @@ int runPlain(int port, const char* path)
 
 // ---- The run-file upload as the window runs it. ----
 
-class SilentPrompts : public UserPrompts {
-public:
-    void ErrorBox(QWidget*, const QString& text) override { std::fprintf(stderr, "box: %s\n", qPrintable(text)); }
-    std::optional<QString> OpenFile(QWidget*, const OpenFileRequest&) override { return std::nullopt; }
-    int ExecDialog(QDialog&) override { return QDialog::Rejected; }
-};
-class SilentSound : public SoundPlayer {
-public:
-    void PlaySound(const QString&) override {}
-};
-class SilentConsole : public ConsoleOutput {
-public:
-    void Write(const QByteArray&) override {}
-};
-
 int runUpload(int argc, char* argv[], int port, const char* path)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -190,9 +170,7 @@ int runUpload(int argc, char* argv[], int port, const char* path)
     settings.open(QIODevice::WriteOnly);
     settings.write("[Default]\nRunFileDeviceAddress=127.0.0.1\nRunFilePcPrefix=127.0.0.1\n");
     settings.close();
-    MainFormContext context{install.path(), {}, std::make_shared<SilentPrompts>(), std::make_shared<SilentSound>(),
-                            std::make_shared<SilentConsole>(), std::make_shared<SystemSerialPortSource>(),
-                            std::make_shared<EventLoopSleeper>()};
+    MainFormContext context = bench::SilentContext(install.path(), std::make_shared<EventLoopSleeper>());
     TMainForm form(context);
     form.FormCreate();
     SetComboValue(form.ui->cbCorvaneType, QString::number(ModelJ7));

@@ -5,22 +5,17 @@
 // Usage: bench_upload_run [image MiB = 64] [runs = 3]   (run from the repository root or anywhere;
 // the simulator is found beside the sources)
 
+#include "BenchWindow.h"
 #include "app/FrmMain.h"
 #include "app/ComboValues.h"
-#include "platform/console/ConsoleOutput.h"
-#include "platform/prompts/UserPrompts.h"
-#include "platform/serial/SerialPortSource.h"
 #include "platform/sleeper/Sleeper.h"
-#include "platform/sound/SoundPlayer.h"
 #include "ui_FrmMain.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -31,23 +26,6 @@
 #include <vector>
 
 namespace {
-
-const char* const simulatorScript = QUILLMARK_SOURCE_DIR "/tests/sim/device_sim.py";
-
-class SilentPrompts : public UserPrompts {
-public:
-    void ErrorBox(QWidget*, const QString& text) override { std::fprintf(stderr, "box: %s\n", qPrintable(text)); }
-    std::optional<QString> OpenFile(QWidget*, const OpenFileRequest&) override { return std::nullopt; }
-    int ExecDialog(QDialog&) override { return QDialog::Rejected; }
-};
-class SilentSound : public SoundPlayer {
-public:
-    void PlaySound(const QString&) override {}
-};
-class SilentConsole : public ConsoleOutput {
-public:
-    void Write(const QByteArray&) override {}
-};
 
 // Keeps each of the product's waits short in real time and counts both: the time it really took and
 // the time the product asked for.
@@ -94,18 +72,6 @@ public:
     qint64 longestEndsAtNs = 0;  // since the meter was armed
 };
 
-QByteArray imageOf(int mebibytes)
-{
-    QByteArray data(mebibytes * 1024 * 1024, '\0');
-    QRandomGenerator generator(7);
-    generator.fillRange(reinterpret_cast<quint32*>(data.data()), data.size() / 4);
-    const float version = 2.152f;
-    std::memcpy(data.data() + 4, &version, 4);
-    const qint32 modelId = 0x66000001;
-    std::memcpy(data.data() + 24, &modelId, 4);
-    return data;
-}
-
 } // namespace
 
 int main(int argc, char* argv[])
@@ -119,7 +85,7 @@ int main(int argc, char* argv[])
     {
         QFile image(dir.filePath("image.bin"));
         image.open(QIODevice::WriteOnly);
-        image.write(imageOf(mebibytes));
+        image.write(bench::ImageOf(mebibytes));
     }
     QFile scenario(dir.filePath("device.json"));
     scenario.open(QIODevice::WriteOnly);
@@ -132,7 +98,7 @@ int main(int argc, char* argv[])
                 "max gap ms", "gap ends at s");
     for (int run = 1; run <= runs; ++run) {
         QProcess device;
-        device.start("/usr/bin/python3", {simulatorScript, "--scenario", scenario.fileName()});
+        device.start("/usr/bin/python3", {bench::deviceSimulatorScript, "--scenario", scenario.fileName()});
         device.waitForReadyRead(10000);
         const int port = QString::fromLatin1(device.readLine()).section(' ', 1).trimmed().toInt();
         if (port <= 0) {
@@ -148,8 +114,7 @@ int main(int argc, char* argv[])
         settings.close();
 
         auto sleeper = std::make_shared<MeasuringSleeper>();
-        MainFormContext context{install, {}, std::make_shared<SilentPrompts>(), std::make_shared<SilentSound>(),
-                                std::make_shared<SilentConsole>(), std::make_shared<SystemSerialPortSource>(), sleeper};
+        MainFormContext context = bench::SilentContext(install, sleeper);
         TMainForm form(context);
         form.FormCreate();
         SetComboValue(form.ui->cbCorvaneType, "4");
