@@ -5,6 +5,7 @@
 #include "app/ComboValues.h"
 #include "models/DeviceTypes.h"
 #include "run/Target.h"
+#include "network/FilePaths.h"
 #include "network/UploadPlan.h"
 #include "platform/files/DurableFile.h"
 #include "ui_FrmMain.h"
@@ -206,7 +207,7 @@ bool TMainForm::RunCommandLine()
     };
     auto setFlashFile = [this](const QString& file) {
         ui->edFlashFile->setText(file);
-        FileOpenDialog.initialFolder = file.left(file.lastIndexOf(QLatin1Char('/')) + 1);
+        FileOpenDialog.initialFolder = FolderPart(file);
     };
 
     for (const QString& argument : Context.arguments) {

@@ -1,5 +1,6 @@
 #include "network/UploadRun.h"
 
+#include "network/FilePaths.h"
 #include "network/ImageChecks.h"
 #include "run/RunHost.h"
 #include "network/SavedCopy.h"
@@ -133,9 +134,8 @@ void UploadRun::saveIfUndelivered()
 
 void UploadRun::saveBesideFirmware(const QString& source, const QString& baseName)
 {
-    const QString firmwareFile = job.file;
-    const QString stem = firmwareFile.left(firmwareFile.lastIndexOf(QLatin1Char('/')) + 1) + baseName +
-                         QLatin1Char('_') + QString::number(VersionCode(image.NewFirmwareVersion));
+    const QString stem =
+        FolderPart(job.file) + baseName + QLatin1Char('_') + QString::number(VersionCode(image.NewFirmwareVersion));
     host.AddLog(QString());
     host.AddLog(QStringLiteral("*** VERIFICATION WARNING: Unabled to upload old configuration"));
     host.AddLog(QString());
