@@ -117,7 +117,6 @@ void TMainForm::SetBusy(bool busy)
     ui->cbCorvaneType->setEnabled(idle);
     ui->edFlashFile->setEnabled(idle);
     ui->cbCOMPort->setEnabled(idle);
-    ui->btnBegin->setEnabled(idle);
     ui->edtIPAddress->setEnabled(true);
     setBackground(ui->edtIPAddress, busy ? QPalette::Button : QPalette::Base);
     QPalette ipText = ui->edtIPAddress->palette();
@@ -133,7 +132,6 @@ void TMainForm::SetBusy(bool busy)
     } else {
         ui->btnBegin->setText(QStringLiteral("&Begin"));
     }
-    ui->btnVerify->setEnabled(idle);
     ui->dxbrbtnAdvancedCommunicationSettings1->setEnabled(idle);
     ui->dxbrbtnAvailableModels->setEnabled(idle);
     ui->btnCancel->setEnabled(busy);
