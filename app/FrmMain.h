@@ -2,12 +2,6 @@
 
 #include "app/MainFormContext.h"
 #include "dispatch/RunDispatch.h"
-#include "models/ModelQueries.h"
-#include "network/DeviceIdentification.h"
-#include "network/FtpSession.h"
-#include "network/ImageChecks.h"
-#include "network/UploadPlan.h"
-#include "network/Verification.h"
 #include "run/RunHost.h"
 #include "run/UploadJob.h"
 #include "platform/ini/IniFile.h"
@@ -33,14 +27,9 @@ class QComboBox;
 class QCloseEvent;
 class QShowEvent;
 
-class FtpClient;
-class MyFtpProgress;
 class TAdvCommSettingsForm;
 class TDlgEditorBaseForm;
 class TfrmSelectModels;
-struct C6000_Boot_Image;
-struct ConfigHeader;
-struct ImageHeader;
 struct Target;
 
 namespace Ui {

@@ -5,6 +5,7 @@
 #include "app/IpAddressEditor.h"
 #include "app/ModelPresentationTable.h"
 #include "models/DeviceTypes.h"
+#include "models/ModelQueries.h"
 #include "network/FilePaths.h"
 #include "network/UploadPlan.h"
 #include "platform/richtext/RtfReader.h"

@@ -1,5 +1,6 @@
 #include "app/FrmMain.h"
 
+#include "network/DeviceIdentification.h"
 #include "platform/console/ConsoleOutput.h"
 #include "platform/sound/SoundPlayer.h"
 #include "ui_FrmMain.h"

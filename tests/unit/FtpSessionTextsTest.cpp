@@ -1,4 +1,5 @@
 #include "app/FrmMain.h"
+#include "network/FtpSession.h"
 
 #include <QDir>
 #include <QFile>

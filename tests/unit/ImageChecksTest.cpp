@@ -1,4 +1,6 @@
+#include "network/DeviceIdentification.h"
 #include "network/FileHeaders.h"
+#include "network/ImageChecks.h"
 #include "run/Target.h"
 #include "support/TestInstallation.h"
 #include "ui_FrmMain.h"

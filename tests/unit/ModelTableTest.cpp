@@ -1,5 +1,6 @@
 #include "app/FrmMain.h"
 #include "models/DeviceTypes.h"
+#include "models/ModelQueries.h"
 
 #include <algorithm>
 

@@ -1,4 +1,5 @@
 #include "app/FrmMain.h"
+#include "network/DeviceIdentification.h"
 #include "run/Target.h"
 
 #include <QStringEncoder>

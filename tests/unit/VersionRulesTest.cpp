@@ -1,3 +1,4 @@
+#include "network/ImageChecks.h"
 #include "support/TestInstallation.h"
 
 #include <QDir>
