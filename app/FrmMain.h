@@ -182,11 +182,8 @@ public:
     // ---- Limits of the FTP client, copied into every job. Tests shorten them. ----
     int FtpIdleTimeoutMs = 60000;
     int FtpShortIdleTimeoutMs = 2000;
-    int EraseStallTimeoutMs = 10 * 60 * 1000;
-    // The run-file device's port and reply limit, copied into every job. Tests point them at their
-    // own device.
+    // The run-file device's port, copied into every job. Tests point it at their own device.
     int RunFilePort = 10089;
-    int RunFileReplyTimeoutMs = 30000;
 
     // ---- Verification (app/DeviceVerification.cpp) ----
     void btnVerifyClick();
@@ -212,11 +209,8 @@ public:
     MainFormContext Context;
     Installation Install;
     IniFile IniCtrlMain;
-    IniFile IniCtrlStatus;
     LogClient LoggingClient;
     OpenFileRequest FileOpenDialog;
-    OpenFileRequest dlgOpenTBQ;
-    OpenFileRequest dlgOpenCLogicFile;
     TAdvCommSettingsForm* AdvCommSettingsForm = nullptr;
     TDlgEditorBaseForm* DlgEditorBaseForm = nullptr;
     TfrmSelectModels* frmSelectModels = nullptr;
@@ -229,12 +223,9 @@ public:
     bool NoEraseWait = false;
     bool VerifyPassed = false;
     QByteArray TabulonPath;
-    QByteArray CLogicIDEPath;
     bool KeepLogFile = false;
     QStringList LogFileLines;
     int ErrorFlags = 0;
-    std::array<QCheckBox*, 15> ModelCheckBoxes{};
-    bool ModelCheckBoxesBound = false;
     bool ShowExtraDetails = false;
     bool ShowOptionDetails = false;
     bool ConsoleMode = false;
@@ -267,6 +258,15 @@ private:
     // The window closes once no run is under way, when a termination signal asked for it.
     void closeIfTerminationRequested();
 
+    // Limits copied into every job.
+    int EraseStallTimeoutMs = 10 * 60 * 1000;
+    int RunFileReplyTimeoutMs = 30000;
+    IniFile IniCtrlStatus;
+    OpenFileRequest dlgOpenTBQ;
+    OpenFileRequest dlgOpenCLogicFile;
+    QByteArray CLogicIDEPath;
+    std::array<QCheckBox*, 15> ModelCheckBoxes{};
+    bool ModelCheckBoxesBound = false;
     std::vector<QObject*> FocusFilters;
     bool ResultsLogEmpty = true;  // no line since the memo was last emptied (an empty line is a line)
     bool ConsoleDotsOpen = false;  // the console's last output is a row of progress dots
