@@ -211,13 +211,9 @@ public:
     IniFile IniCtrlMain;
     LogClient LoggingClient;
     OpenFileRequest FileOpenDialog;
-    TAdvCommSettingsForm* AdvCommSettingsForm = nullptr;
-    TDlgEditorBaseForm* DlgEditorBaseForm = nullptr;
-    TfrmSelectModels* frmSelectModels = nullptr;
 
     // ---- Run state ----
     QString WorkFolder;
-    QByteArray DeviceWord;
     bool UserVerify = false;
     bool EraseOnly = false;
     bool NoEraseWait = false;
@@ -267,6 +263,11 @@ private:
     QByteArray CLogicIDEPath;
     std::array<QCheckBox*, 15> ModelCheckBoxes{};
     bool ModelCheckBoxesBound = false;
+    // The dialogs of a windowed start, children of the window.
+    TAdvCommSettingsForm* AdvCommSettingsForm = nullptr;
+    TDlgEditorBaseForm* DlgEditorBaseForm = nullptr;
+    TfrmSelectModels* frmSelectModels = nullptr;
+    QByteArray DeviceWord;  // the selected model's word in the run's texts
     std::vector<QObject*> FocusFilters;
     bool ResultsLogEmpty = true;  // no line since the memo was last emptied (an empty line is a line)
     bool ConsoleDotsOpen = false;  // the console's last output is a row of progress dots
