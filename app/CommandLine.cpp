@@ -6,18 +6,15 @@
 #include "models/DeviceTypes.h"
 #include "run/Target.h"
 #include "network/FilePaths.h"
+#include "network/ToolBuilds.h"
 #include "network/UploadPlan.h"
+#include "network/Verification.h"
 #include "platform/files/DurableFile.h"
 #include "ui_FrmMain.h"
-
-#include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <exception>
 #include <functional>
-#include <stdexcept>
 
 namespace {
 
@@ -27,53 +24,29 @@ enum class Job { Upload, VerifyOnly, ToolBuild, NothingToRun };
 // build (and the upload of what it built) the job; named with the tool's own switch, it goes
 // along with the upload.
 struct Tool {
-    QChar letter;
-    QLatin1StringView extension;  // of a source, upper-case
     QGroupBox* Ui::TMainForm::*group;
     QLineEdit* Ui::TMainForm::*sourceField;
     const QString& builtFile;  // in the work folder
-    bool (TMainForm::*build)(Target&, float);
+    bool (*build)(RunHost&, const UploadJob&, const Target&, float);
     int errorFlag;
     QString notInstalledText;
     QString notSourceText;  // follows the file name
     QString buildFailedText;
 };
 
-const Tool tools[] = {
-    {QLatin1Char('d'), QLatin1StringView(".TBQ"), &Ui::TMainForm::grpbxTabulon, &Ui::TMainForm::edtDatabaseFile,
-     ProtocolMapFileName, &TMainForm::UpgradeProtocolMap, efTabulon,
-     QStringLiteral("Error: Tabulon is not installed"), QStringLiteral(" is not a valid Tabulon Database file"),
-     QStringLiteral("Error: Unable to create Tabulon binary")},
-    {QLatin1Char('l'), QLatin1StringView(".CLOGIC"), &Ui::TMainForm::grpbxCLogic, &Ui::TMainForm::edtCLogicFile,
-     LogicControllerFileName, &TMainForm::UpgradeCLogicFile, efCLogicIDE,
-     QStringLiteral("Error: Corvane Logic IDE is not installed"), QStringLiteral(" is not a valid Corvane Logic file"),
-     QStringLiteral("Error: Unable to create Corvane Logic binary")},
-};
+const Tool mapTool{&Ui::TMainForm::grpbxTabulon, &Ui::TMainForm::edtDatabaseFile, ProtocolMapFileName,
+                   &::UpgradeProtocolMap, efTabulon, QStringLiteral("Error: Tabulon is not installed"),
+                   QStringLiteral(" is not a valid Tabulon Database file"),
+                   QStringLiteral("Error: Unable to create Tabulon binary")};
+const Tool logicTool{&Ui::TMainForm::grpbxCLogic, &Ui::TMainForm::edtCLogicFile, LogicControllerFileName,
+                     &::UpgradeCLogicFile, efCLogicIDE, QStringLiteral("Error: Corvane Logic IDE is not installed"),
+                     QStringLiteral(" is not a valid Corvane Logic file"),
+                     QStringLiteral("Error: Unable to create Corvane Logic binary")};
 
-// A file named on the command line is made absolute against the current folder at once, so that
-// the file the job uses and the one remembered for the model are the same wherever it is read.
-CommandLineSwitch readSwitch(const QString& argument)
+// The tool of a build (f) or of a source that goes along with an upload (d, l).
+const Tool& toolOf(JobSwitch::Kind kind)
 {
-    CommandLineSwitch option = SplitSwitch(argument);
-    const bool namesFile = QStringLiteral("evfdlo").contains(option.letter);
-    if (namesFile && !option.value.isEmpty())
-        option.value = QDir::cleanPath(QDir::current().absoluteFilePath(option.value));
-    return option;
-}
-
-const Tool* toolOfSwitch(QChar letter)
-{
-    const auto tool =
-        std::find_if(std::begin(tools), std::end(tools), [letter](const Tool& t) { return t.letter == letter; });
-    return tool == std::end(tools) ? nullptr : tool;
-}
-
-const Tool* toolOfSource(const QString& file)
-{
-    const QString extension = UpperExtension(file);
-    const auto tool =
-        std::find_if(std::begin(tools), std::end(tools), [&](const Tool& t) { return extension == t.extension; });
-    return tool == std::end(tools) ? nullptr : tool;
+    return kind == JobSwitch::Kind::MapBuild || kind == JobSwitch::Kind::MapSource ? mapTool : logicTool;
 }
 
 QGroupBox* groupOf(const TMainForm& form, const Tool& tool)
@@ -94,48 +67,146 @@ void takeSource(const TMainForm& form, const Tool& tool, const QString& file)
 }
 
 // The tool's own switch: its source goes along with the upload.
-void addSourceToUpload(TMainForm& form, const Tool& tool, const QString& file)
+void addSourceToUpload(TMainForm& form, const Tool& tool, const JobSwitch& source)
 {
     if (!groupOf(form, tool)->isEnabled())
         form.AddLog(tool.notInstalledText);
-    else if (toolOfSource(file) == &tool)
-        takeSource(form, tool, file);
+    else if (source.toolExtension)
+        takeSource(form, tool, source.value);
     else
-        form.AddLog(QStringLiteral("Error: ") + file + tool.notSourceText);
+        form.AddLog(QStringLiteral("Error: ") + source.value + tool.notSourceText);
 }
 
-int wholeNumber(const QString& value)
-{
-    bool ok = false;
-    const int number = value.toInt(&ok);
-    if (!ok)
-        throw std::invalid_argument("'" + value.toStdString() + "' is not a valid integer value");
-    return number;
-}
+// The switches applied to the window in argument order, each as the user would set its control,
+// and the job they choose.
+class AppliedSwitches {
+public:
+    explicit AppliedSwitches(TMainForm& mainForm) : form(mainForm) {}
 
-void runJob(TMainForm& form, Job job, const Tool* builtTool)
-{
-    switch (job) {
-    case Job::Upload:
-        form.btnBeginClick();
-        break;
-    case Job::VerifyOnly:
-        form.btnVerifyClick();
-        break;
-    case Job::ToolBuild: {
-        Target target;
-        if (DetermineTarget(target, form.JobFromControls(), form) && (form.*builtTool->build)(target, 0)) {
-            form.btnBeginClick();
-        } else {
-            form.AddLog(builtTool->buildFailedText);
-            form.AddErrorFlag(builtTool->errorFlag);
+    // Errors inside a switch are reported and counted as a failed job; the job still ends properly.
+    void guarded(const std::function<void()>& action)
+    {
+        try {
+            action();
+        } catch (const std::exception& error) {
+            reportFailure(QString::fromUtf8(error.what()));
         }
-        break;
     }
-    case Job::NothingToRun:
-        break;
+
+    bool knowsModel(const QString& value) const { return modelIndex(value) >= 0; }
+
+    void apply(const SettingSwitch& option)
+    {
+        if (!option.error.isEmpty()) {
+            reportFailure(option.error);
+            return;
+        }
+        Ui::TMainForm& ui = *form.ui;
+        switch (option.kind) {
+        case SettingSwitch::Kind::Model: selectModel(option.value, true); break;
+        case SettingSwitch::Kind::ComPort: SetComboValue(ui.cbCOMPort, option.value); break;
+        case SettingSwitch::Kind::Address: ui.edtIPAddress->setText(option.value); form.SaveModelIPAddress(); break;
+        case SettingSwitch::Kind::User: ui.edtUserName->setText(option.value); break;
+        case SettingSwitch::Kind::FtpPort: ui.edtFTPPort->setText(option.value); form.SaveModelFTPPort(); break;
+        case SettingSwitch::Kind::Password: ui.edtPassword->setText(option.value); break;
+        case SettingSwitch::Kind::NoEraseWait: form.NoEraseWait = true; break;
+        case SettingSwitch::Kind::LogFile: form.KeepLogFile = true; logFilePath = option.value; break;
+        }
     }
-}
+
+    // A file switch counts as given before it acts, as the start-up counted it; one that fails
+    // half-way runs nothing, and a tool's own switch after it is ignored.
+    void apply(const JobSwitch& option)
+    {
+        switch (option.kind) {
+        case JobSwitch::Kind::Model:
+            selectModel(option.value, false);
+            break;
+        case JobSwitch::Kind::EraseOnly:
+            job = Job::NothingToRun;
+            setFlashFile(option.value);
+            form.EraseOnly = true;
+            job = Job::Upload;
+            break;
+        case JobSwitch::Kind::VerifyOnly:
+            job = Job::NothingToRun;
+            setFlashFile(option.value);
+            job = Job::VerifyOnly;
+            break;
+        case JobSwitch::Kind::Upload:
+        case JobSwitch::Kind::MapBuild:
+        case JobSwitch::Kind::LogicBuild:
+            job = Job::NothingToRun;
+            job = takeFile(option);
+            break;
+        case JobSwitch::Kind::MapSource:
+        case JobSwitch::Kind::LogicSource:
+            if (job == Job::Upload)
+                addSourceToUpload(form, toolOf(option.kind), option);
+            break;
+        }
+    }
+
+    Job job = Job::Upload;
+    const Tool* builtTool = nullptr;
+    QString logFilePath;
+
+private:
+    int modelIndex(const QString& value) const
+    {
+        return form.ui->cbCorvaneType->findText(TMainForm::StripModelPrefix(value), Qt::MatchFixedString);
+    }
+
+    void reportFailure(const QString& reason)
+    {
+        form.AddLog(QStringLiteral("Error: ") + reason);
+        form.AddErrorFlag(efFlashing);
+    }
+
+    // An unknown model runs no job; it never falls back to another model.
+    void selectModel(const QString& value, bool report)
+    {
+        const int index = modelIndex(value);
+        if (index < 0) {
+            if (report)
+                form.AddLog(QStringLiteral("Error: Unknown model ") + value);
+            form.AddErrorFlag(efFlashing);
+            return;
+        }
+        form.ui->cbCorvaneType->setCurrentIndex(index);
+        form.cbCorvaneTypeChange();
+    }
+
+    void setFlashFile(const QString& file)
+    {
+        form.ui->edFlashFile->setText(file);
+        form.FileOpenDialog.initialFolder = FolderPart(file);
+    }
+
+    // f: a firmware file is uploaded; a tool's source is built in the work folder first, when the
+    // tool is installed.
+    Job takeFile(const JobSwitch& option)
+    {
+        if (form.WorkFolder.isEmpty())
+            form.CreateWorkFolder();
+        if (option.kind == JobSwitch::Kind::Upload) {
+            setFlashFile(option.value);
+            return Job::Upload;
+        }
+        const Tool& tool = toolOf(option.kind);
+        if (!groupOf(form, tool)->isEnabled()) {
+            form.AddLog(tool.notInstalledText);
+            form.AddErrorFlag(tool.errorFlag);
+            return Job::NothingToRun;
+        }
+        takeSource(form, tool, option.value);
+        setFlashFile(form.WorkFolder + tool.builtFile);
+        builtTool = &tool;
+        return Job::ToolBuild;
+    }
+
+    TMainForm& form;
+};
 
 // The captured lines with CR LF line ends; a file that cannot be written whole is reported on the
 // console, and an older file of that name stays as it was.
@@ -159,142 +230,36 @@ QString TMainForm::StripModelPrefix(const QString& text)
     return text.startsWith(QLatin1Char('C')) ? text.mid(1) : text;
 }
 
-// The command-line job: switches act in two passes, one job runs, the summary follows and the
-// process ends with the error mask (JobExitCode). Without a file option it returns false and the
-// window opens, unless there is no display to open it on.
+// The command-line job: the arguments are read once, their switches act in two passes, one job
+// runs, the summary follows and the process ends with the error mask (JobExitCode). Without a file
+// option it returns false and the window opens, unless there is no display to open it on.
 bool TMainForm::RunCommandLine()
 {
+    const CommandLineParameters parameters = ParseCommandLine(Context.arguments);
     ConsoleMode = true;
     ErrorFlags = 0;
-    for (const Tool& tool : tools) {
-        groupOf(*this, tool)->setChecked(false);
-        sourceFieldOf(*this, tool)->clear();
+    for (const Tool* tool : {&mapTool, &logicTool}) {
+        groupOf(*this, *tool)->setChecked(false);
+        sourceFieldOf(*this, *tool)->clear();
     }
 
-    QString logFilePath;
-    const bool holdsJob = HoldsJob(Context.arguments);
-    const auto modelIndex = [this](const QString& value) {
-        return ui->cbCorvaneType->findText(StripModelPrefix(value), Qt::MatchFixedString);
-    };
-    const auto unknownModel = [&](const QString& argument) {
-        const CommandLineSwitch option = SplitSwitch(argument);
-        return option.letter == QLatin1Char('m') && modelIndex(option.value) < 0;
-    };
-    const bool modelRefused = std::any_of(Context.arguments.begin(), Context.arguments.end(), unknownModel);
+    AppliedSwitches applied(*this);
+    const bool modelRefused =
+        std::any_of(parameters.settings.begin(), parameters.settings.end(), [&](const SettingSwitch& option) {
+            return option.kind == SettingSwitch::Kind::Model && !applied.knowsModel(option.value);
+        });
     // A job that an unknown model stops writes no settings, not even for the switches met before it.
-    SettingsHeld = holdsJob && modelRefused;
+    SettingsHeld = parameters.holdsJob && modelRefused;
 
-    // Errors inside a switch are reported and counted as a failed job; the job still ends properly.
-    auto guarded = [this](const std::function<void()>& action) {
-        try {
-            action();
-        } catch (const std::exception& error) {
-            AddLog(QStringLiteral("Error: ") + QString::fromUtf8(error.what()));
-            AddErrorFlag(efFlashing);
-        }
-    };
-    // An unknown model runs no job; it never falls back to another model.
-    auto selectModel = [&](const QString& value, bool report) {
-        const int index = modelIndex(value);
-        if (index < 0) {
-            if (report)
-                AddLog(QStringLiteral("Error: Unknown model ") + value);
-            AddErrorFlag(efFlashing);
-            return;
-        }
-        ui->cbCorvaneType->setCurrentIndex(index);
-        cbCorvaneTypeChange();
-    };
-    auto setFlashFile = [this](const QString& file) {
-        ui->edFlashFile->setText(file);
-        FileOpenDialog.initialFolder = FolderPart(file);
-    };
-
-    for (const QString& argument : Context.arguments) {
-        const CommandLineSwitch option = readSwitch(argument);
-        guarded([&] {
-            switch (option.letter.unicode()) {
-            case 'm': selectModel(option.value, true); break;
-            case 'c': SetComboValue(ui->cbCOMPort, QString::number(wholeNumber(option.value))); break;
-            case 'i': ui->edtIPAddress->setText(option.value); SaveModelIPAddress(); break;
-            case 'u': ui->edtUserName->setText(option.value); break;
-            case 's': ui->edtFTPPort->setText(option.value); SaveModelFTPPort(); break;
-            case 'p': ui->edtPassword->setText(option.value); break;
-            case 'n': NoEraseWait = true; break;
-            case 'o': KeepLogFile = true; logFilePath = option.value; break;
-            default: break;
-            }
-        });
-    }
-
+    for (const SettingSwitch& option : parameters.settings)
+        applied.guarded([&] { applied.apply(option); });
     // Lines from here on reach the log file too.
-    if (holdsJob)
+    if (parameters.holdsJob)
         NamePreviousRunCopies();
+    for (const JobSwitch& option : parameters.jobSwitches)
+        applied.guarded([&] { applied.apply(option); });
 
-    Job job = Job::Upload;
-    const Tool* builtTool = nullptr;
-    bool fileGiven = false;
-    for (const QString& argument : Context.arguments) {
-        const CommandLineSwitch option = readSwitch(argument);
-        QString value = option.value;
-        guarded([&] {
-            switch (option.letter.unicode()) {
-            case 'm':
-                selectModel(value, false);
-                break;
-            // A file switch counts as given before it acts, as the start-up counted it; one that
-            // fails half-way runs nothing.
-            case 'e':
-                if (fileGiven)
-                    break;
-                fileGiven = true;
-                job = Job::NothingToRun;
-                setFlashFile(value);
-                EraseOnly = true;
-                job = Job::Upload;
-                break;
-            case 'v':
-                if (fileGiven)
-                    break;
-                fileGiven = true;
-                job = Job::NothingToRun;
-                setFlashFile(value);
-                job = Job::VerifyOnly;
-                break;
-            case 'f': {
-                if (fileGiven)
-                    break;
-                fileGiven = true;
-                job = Job::NothingToRun;
-                if (WorkFolder.isEmpty())
-                    CreateWorkFolder();
-                Job chosen = Job::Upload;
-                if (const Tool* tool = toolOfSource(value)) {
-                    if (groupOf(*this, *tool)->isEnabled()) {
-                        takeSource(*this, *tool, value);
-                        value = WorkFolder + tool->builtFile;
-                        chosen = Job::ToolBuild;
-                        builtTool = tool;
-                    } else {
-                        AddLog(tool->notInstalledText);
-                        AddErrorFlag(tool->errorFlag);
-                        chosen = Job::NothingToRun;
-                    }
-                }
-                if (chosen != Job::NothingToRun)
-                    setFlashFile(value);
-                job = chosen;
-                break;
-            }
-            default:
-                if (const Tool* tool = toolOfSwitch(option.letter); tool && job == Job::Upload)
-                    addSourceToUpload(*this, *tool, value);
-                break;
-            }
-        });
-    }
-
-    if (!holdsJob) {
+    if (!parameters.holdsJob) {
         if (Context.windowless) {
             endWithoutWindow();
             return true;
@@ -304,16 +269,38 @@ bool TMainForm::RunCommandLine()
         return false;
     }
 
+    // The job reads the controls once. "&Begin" and "&Verify" check its file; a missing one fails
+    // the job. A built file was checked by its build.
+    const auto runJob = [this, &applied] {
+        if (applied.job == Job::NothingToRun)
+            return;
+        const UploadJob job = JobFromControls();
+        Refusal refused = Refusal::None;
+        if (applied.job == Job::Upload) {
+            const RunResult result = RunJob(*this, job, familyWorkflows());
+            showRunResult(result);
+            refused = result.refused;
+        } else if (applied.job == Job::VerifyOnly) {
+            refused = VerifyDevice(job).refused;
+        } else {
+            const Tool& tool = *applied.builtTool;
+            Target target;
+            if (DetermineTarget(target, job, *this) && tool.build(*this, job, target, 0)) {
+                showRunResult(RunJobOnCheckedFile(*this, job, familyWorkflows()));
+            } else {
+                AddLog(tool.buildFailedText);
+                AddErrorFlag(tool.errorFlag);
+            }
+        }
+        if (refused == Refusal::MissingFile)
+            AddErrorFlag(efFlashing);
+    };
     {
         const HourglassCursor cursor;
-        guarded([&] {
+        applied.guarded([&] {
             // A termination signal that came before the job started leaves it undone.
-            if (modelRefused || TerminationRequest)
-                return;
-            const bool needsExistingFile = job == Job::Upload || job == Job::VerifyOnly;
-            if (needsExistingFile && !QFileInfo(ui->edFlashFile->text()).isFile())
-                AddErrorFlag(efFlashing);
-            runJob(*this, job, builtTool);
+            if (!modelRefused && !TerminationRequest)
+                runJob();
         });
     }
 
@@ -327,7 +314,7 @@ bool TMainForm::RunCommandLine()
         AddLog(QStringLiteral("*** Flash failed. Error: ") + ErrorFlagsText(ErrorFlags));
 
     if (KeepLogFile)
-        writeLogFile(*this, logFilePath);
+        writeLogFile(*this, applied.logFilePath);
     ExitCode = ErrorFlags;
     return true;
 }

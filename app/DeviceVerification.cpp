@@ -7,11 +7,12 @@ void TMainForm::btnVerifyClick()
     VerifyDevice(JobFromControls());
 }
 
-void TMainForm::VerifyDevice(const UploadJob& job)
+VerifyResult TMainForm::VerifyDevice(const UploadJob& job)
 {
     VerifyPassed = false;
     const VerifyResult result = Verify(*this, job, {UserVerify, QString()}, familyWorkflows());
     showRefusal(result.refused);
     VerifyPassed = result.passed;
     closeIfTerminationRequested();
+    return result;
 }

@@ -188,7 +188,7 @@ public:
     // ---- Verification (app/DeviceVerification.cpp) ----
     void btnVerifyClick();
     // The verification of the job's device, as "Verify" runs it.
-    void VerifyDevice(const UploadJob& job);
+    VerifyResult VerifyDevice(const UploadJob& job);
     // Limit of the connect, greeting and login of the client that reads "SysInfo.txt" (the FTP
     // client's default). Tests shorten it.
     int SysInfoConnectTimeoutMs = 30000;
@@ -238,6 +238,8 @@ private:
     // What the window does with a run's or a verification's refusal: a missing file empties the file
     // field, an invalid address puts the focus on it.
     void showRefusal(Refusal refused);
+    // What "&Begin" shows of a run's result.
+    void showRunResult(const RunResult& result);
     void connectControls();
     // Stops the controls' handlers before the window's parts go away.
     void disconnectControls();

@@ -36,7 +36,11 @@ UploadJob TMainForm::JobFromControls() const
 
 void TMainForm::btnBeginClick()
 {
-    const RunResult result = RunJob(*this, JobFromControls(), familyWorkflows());
+    showRunResult(RunJob(*this, JobFromControls(), familyWorkflows()));
+}
+
+void TMainForm::showRunResult(const RunResult& result)
+{
     showRefusal(result.refused);
     // A converted archive: the field names the configuration file that went up in its place.
     if (!result.upload.convertedFile.isEmpty())

@@ -101,11 +101,17 @@ void runFamilyWorkflow(RunHost& host, const UploadJob& job, const FamilyWorkflow
 
 RunResult RunJob(RunHost& host, const UploadJob& job, const FamilyWorkflows& workflows)
 {
-    RunResult result;
     if (!fileReady(host, job.file)) {
+        RunResult result;
         result.refused = Refusal::MissingFile;
         return result;
     }
+    return RunJobOnCheckedFile(host, job, workflows);
+}
+
+RunResult RunJobOnCheckedFile(RunHost& host, const UploadJob& job, const FamilyWorkflows& workflows)
+{
+    RunResult result;
     // Nothing reaches the device: a job must not read as a successful flash.
     if (IsNetworkModel(job.modelId, false) && !addressReady(host, job.address, efFlashing)) {
         result.refused = Refusal::InvalidAddress;
@@ -144,7 +150,7 @@ VerifyResult Verify(RunHost& host, const UploadJob& job, const VerificationReque
         return result;
     }
     if (!IsNetworkModel(job.modelId, false)) {
-        result.refused = RunJob(host, job, workflows).refused;
+        result.refused = RunJobOnCheckedFile(host, job, workflows).refused;
         return result;
     }
     if (!addressReady(host, job.address, efVerification)) {

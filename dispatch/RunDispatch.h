@@ -42,6 +42,9 @@ struct VerifyResult {
 // and its verification after the reset come back through RunJob and Verify.
 RunResult RunJob(RunHost& host, const UploadJob& job, const FamilyWorkflows& workflows = {});
 
+// RunJob after its file check, for a file that the caller has just checked (a build's output).
+RunResult RunJobOnCheckedFile(RunHost& host, const UploadJob& job, const FamilyWorkflows& workflows = {});
+
 // What "&Verify" does: the file must exist; a model outside the network family runs its job as
 // "&Begin" does; a network device's address must be whole, then its information is read and shown.
 VerifyResult Verify(RunHost& host, const UploadJob& job, const VerificationRequest& request,

@@ -3,18 +3,9 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
-#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
-
-namespace {
-
-// While the application is ending no event loop may run; the wait then goes on in slices of this
-// length, with the pending events handled between them.
-constexpr qint64 endingSliceMs = 10;
-
-} // namespace
 
 void EventLoopSleeper::Sleep(int milliseconds)
 {
@@ -30,9 +21,9 @@ void EventLoopSleeper::Sleep(int milliseconds)
     // early (the application quitting); the wait goes on until its deadline all the same.
     while (!deadline.hasExpired()) {
         timer.start(static_cast<int>(std::max<qint64>(1, deadline.remainingTime())));
-        if (loop.exec() != 0) {
-            QCoreApplication::processEvents();
-            QThread::msleep(static_cast<unsigned long>(std::clamp<qint64>(deadline.remainingTime(), 0, endingSliceMs)));
-        }
+        // While the application is ending no event loop may run: the wait then sleeps in the event
+        // dispatcher until the timer or another event wakes it.
+        if (loop.exec() != 0)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
 }

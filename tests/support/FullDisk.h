@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <vector>
 
 #include <unistd.h>
 
@@ -41,6 +42,23 @@ private:
     int syncError;
     mutable qint64 taken = 0;
 };
+
+// The ways a disk breaks a write, for tables of cases: no room, room for part of the data (the
+// caller's data is longer than `partRoom`), written bytes that cannot be synced. `reason` ends the
+// error text.
+struct BrokenDisk {
+    const char* name;
+    qint64 room;
+    int syncError;
+    const char* reason;
+};
+
+inline std::vector<BrokenDisk> BrokenDisks(qint64 partRoom)
+{
+    return {{"no room at all", 0, 0, "No space left on device"},
+            {"room for a part", partRoom, 0, "No space left on device"},
+            {"the written bytes cannot be synced", 1 << 20, EIO, "Input/output error"}};
+}
 
 // While it lives, the test process cannot make a file longer than `bytes`: a write past it fails
 // (EFBIG) in the system's own write calls, as on a full disk, for code without a writer seam.

@@ -56,18 +56,7 @@ TEST_F(DurableFileTest, ALinkedTargetIsReplacedAndTheLinkStays)
 
 TEST_F(DurableFileTest, ABrokenWriteLeavesTheTargetAsItWasAndNoOtherFile)
 {
-    struct Case {
-        const char* name;
-        qint64 room;
-        int syncError;
-        const char* reason;
-    };
-    const Case cases[] = {
-        {"no room at all", 0, 0, "No space left on device"},
-        {"room for a part", 1000, 0, "No space left on device"},
-        {"a failed sync", 1 << 20, EIO, "Input/output error"},
-    };
-    for (const Case& c : cases) {
+    for (const BrokenDisk& c : BrokenDisks(1000)) {
         SCOPED_TRACE(c.name);
         for (const bool targetExists : {true, false}) {
             SCOPED_TRACE(targetExists ? "over a file" : "a new file");

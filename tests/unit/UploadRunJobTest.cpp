@@ -1,7 +1,9 @@
 // The network upload run with a recording host against the simulated device: preparation,
 // transfer, reset wait, verification, configuration saving and clean-up, as the run reports them
-// to its host. What the window makes of a run is in tests/gui/UploadRunTest.cpp.
+// to its host; and the whole chain as "&Begin" runs it, with its restore run and its verification
+// through the dispatch. What the window makes of a run is in tests/gui/UploadRunTest.cpp.
 
+#include "dispatch/RunDispatch.h"
 #include "models/DeviceTypes.h"
 #include "run/RunHost.h"
 #include "run/UploadJob.h"
@@ -718,18 +720,7 @@ TEST_F(UploadRunJobTest, AConfigurationThatCannotBeSavedStaysInTheWorkFolder)
 // stays in the work folder, where the log says it is, and the run fails.
 TEST_F(UploadRunJobTest, ACopyTheDiskCannotHoldIsNotNamedAndStaysInTheWorkFolder)
 {
-    struct Case {
-        const char* name;
-        qint64 room;
-        int syncError;
-        const char* reason;
-    };
-    const Case cases[] = {
-        {"no room at all", 0, 0, "No space left on device"},
-        {"room for part of the copy", 100, 0, "No space left on device"},
-        {"the written bytes cannot be synced", 1 << 20, EIO, "Input/output error"},
-    };
-    for (const Case& c : cases) {
+    for (const BrokenDisk& c : BrokenDisks(100)) {
         SCOPED_TRACE(c.name);
         startDevice(scenario({{"config_version", "1.900"}}));
         startJob(4, writeImage("C6600_2152.BIN", 2.152f, 0x66000001));
@@ -816,6 +807,164 @@ TEST_F(UploadRunJobTest, AnIdentificationThatFailsUploadsNothing)
     EXPECT_THAT(errorTexts(), Contains("Unable to determine target"));
     EXPECT_EQ(host->errorFlags, efFlashing);
     EXPECT_EQ(device->Events("login").size(), 1u);
+}
+
+// The whole chain without a window: RunJob runs the upload, and the upload's nested restore run and
+// its verification after the reset go back through RunJob and Verify.
+class DispatchChainTest : public UploadRunJobTest {
+protected:
+    RunResult runThroughDispatch()
+    {
+        FamilyWorkflows workflows;
+        workflows.uploadViaFtp = [this](RunHost& runHost, const UploadJob& runJob, const ChainedRuns& chained,
+                                        UploadOutcome& outcome) {
+            networkJobs.push_back(runJob);
+            UploadViaFtp(runHost, runJob, chained, outcome);
+        };
+        return RunJob(*host, job, workflows);
+    }
+    std::vector<UploadJob> networkJobs;  // every network run the dispatch started, in order
+};
+
+TEST_F(DispatchChainTest, ARestoreAfterInstallRunsNestedThroughTheDispatch)
+{
+    startDevice(scenario({{"config_version", "1.900"}}));
+    startJob(4, writeImage("C6600_2152.BIN", 2.152f, 0x66000001));
+    installRegisterMap(1900);
+    const RunResult result = runThroughDispatch();
+
+    EXPECT_EQ(result.refused, Refusal::None);
+    EXPECT_TRUE(result.upload.ok);
+    ASSERT_EQ(networkJobs.size(), 2u);
+    EXPECT_EQ(networkJobs[1].file, workFolder() + "C6600_Config_Upload_Tmp.crf");
+    EXPECT_EQ(networkJobs[1].resetWaitCount, 8);  // one trigger more than the firmware's seven
+    EXPECT_EQ(networkJobs[1].address, job.address);
+    EXPECT_EQ(host->runsStarted, 2);
+    EXPECT_EQ(host->runDepth, 0);
+    EXPECT_EQ(host->hourglassDepth, 0);
+    EXPECT_TRUE(host->nestedJobs.empty()) << "the host's own stand-in for the chain is not used";
+    // The firmware went up without its configuration; the nested run sent it after the restart.
+    EXPECT_EQ(stored(), (QStringList{"/bin/BootImage.bin", "/bin/ExecuteBootLoad.M4", "/bin/ExecuteBootLoad.WEB",
+                                     "/bin/ExecuteBootLoad.BLD", "/bin/ExecuteBootLoad.ALE", "/bin/ExecuteBootLoad.AIC",
+                                     "/bin/ExecuteBootLoad.ARF", "/bin/ExecuteBootLoad.AAC", "/bin/SoftReset.exe",
+                                     "/config/C6600_Config_Upload.crf", "/config/ExecuteBootLoad.CFG",
+                                     "/bin/SoftReset.exe"}));
+    ASSERT_EQ(device->Events("reset").size(), 2u);
+    EXPECT_TRUE(device->Events("reset").back()["installed_config"].toBool());
+    EXPECT_EQ(device->Events("reset").back()["config_version"].toString(), "2.152");
+    // The nested run cleared the log: its own lines are what remains.
+    EXPECT_THAT(memo(), Contains("Checking for existing Configuration Restore binary"));
+    EXPECT_EQ(host->errorFlags, 0);
+    EXPECT_TRUE(lastSoundOk());
+    EXPECT_TRUE(workFiles().isEmpty()) << workFiles().join(' ').toStdString();
+}
+
+TEST_F(DispatchChainTest, ARestoreTheDeviceDropsFailsTheRunAndKeepsTheConfiguration)
+{
+    startDevice(scenario({{"config_version", "1.900"},
+                          {"faults", QJsonArray{SimulatorFault("abort_transfer", {{"name", "C6600_Config_Upload.crf"}})}}}));
+    startJob(4, writeImage("C6600_2152.BIN", 2.152f, 0x66000001));
+    installRegisterMap(1900);
+    const RunResult result = runThroughDispatch();
+
+    EXPECT_EQ(networkJobs.size(), 2u);
+    EXPECT_THAT(memo(), Contains("*** VERIFICATION WARNING: Unabled to upload old configuration"));
+    const QString saved = fwPath("C6600_Config_Upload_2152.crf");
+    EXPECT_THAT(memo(), Contains(saved));
+    EXPECT_EQ(fixtures::readFile(saved).mid(29, 5), QByteArray("2.152"));
+    EXPECT_TRUE(host->errorFlags & efFlashing);
+    EXPECT_TRUE(host->errorFlags & efVerification);
+    EXPECT_FALSE(lastSoundOk());
+    EXPECT_EQ(host->runDepth, 0);
+    EXPECT_TRUE(workFiles().isEmpty()) << workFiles().join(' ').toStdString();
+}
+
+// The verification after the reset asks the device for the firmware the run uploaded: a device that
+// did not install it fails the run, and no restore follows.
+TEST_F(DispatchChainTest, TheVerificationExpectsTheUploadedFirmware)
+{
+    startDevice(scenario({{"firmware_version", "2.100"},
+                          {"config_version", "1.900"},
+                          {"faults", QJsonArray{SimulatorFault("ignore_trigger", {{"name", "ExecuteBootLoad.M4"}})}}}));
+    startJob(4, writeImage("C6600_2152.BIN", 2.152f, 0x66000001));
+    installRegisterMap(1900);
+    runThroughDispatch();
+
+    EXPECT_THAT(memo(), Contains("*** WARNING: The device reports firmware 2.100, the uploaded image is 2.152"));
+    EXPECT_EQ(networkJobs.size(), 1u);
+    EXPECT_EQ(device->Events("reset").size(), 1u);
+    EXPECT_TRUE(host->errorFlags & efVerification);
+    EXPECT_FALSE(lastSoundOk());
+    EXPECT_THAT(memo(), Contains(fwPath("C6600_Config_Upload_2152.crf")));  // the pending restore, saved
+}
+
+// A job the dispatch refuses shows its box and starts nothing; Verify flags the verification,
+// RunJob the flashing.
+TEST_F(DispatchChainTest, RefusedJobsStartNothing)
+{
+    struct Case {
+        const char* name;
+        int modelId;
+        const char* file;  // "" for the written image, else a path inside the firmware folder
+        const char* address;
+        Refusal refusal;
+        const char* box;
+    };
+    const QString missingFile = "File Does not exist. Please select\nan existing file and try again.";
+    const QString invalidAddress = "Invalid IP Address\nPlease enter a valid address.";
+    const Case cases[] = {
+        {"no such file", 4, "none.BIN", "127.0.0.1", Refusal::MissingFile, "file"},
+        {"a folder", 4, "folder", "127.0.0.1", Refusal::MissingFile, "file"},
+        {"no such file for an adapter model", 0, "none.BIN", "127.0.0.1", Refusal::MissingFile, "file"},
+        {"an incomplete address", 4, "", "127.0.0.", Refusal::InvalidAddress, "address"},
+        {"the address zero", 13, "", "0.0.0.0", Refusal::InvalidAddress, "address"},
+    };
+    QDir().mkpath(fwPath("folder"));
+    const QString image = writeImage("C6600_2152.BIN", 2.152f, 0x66000001);
+    for (const Case& c : cases) {
+        for (const bool verify : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (verify ? ", Verify" : ", RunJob"));
+            host = std::make_unique<RecordingHost>();
+            job = UploadJob{};
+            job.modelId = c.modelId;
+            job.file = *c.file ? fwPath(c.file) : image;
+            job.address = c.address;
+            int calls = 0;
+            FamilyWorkflows workflows;
+            workflows.uploadViaFtp = [&](RunHost&, const UploadJob&, const ChainedRuns&, UploadOutcome&) { ++calls; };
+            workflows.flashViaAdapter = [&](RunHost&, const UploadJob&) { ++calls; };
+            const Refusal refused = verify ? Verify(*host, job, {true, {}}, workflows).refused
+                                           : RunJob(*host, job, workflows).refused;
+            EXPECT_EQ(refused, c.refusal);
+            EXPECT_EQ(host->errorBoxes, QStringList{QString(c.box) == "file" ? missingFile : invalidAddress});
+            EXPECT_EQ(host->errorFlags, verify ? efVerification : (c.refusal == Refusal::MissingFile ? 0 : efFlashing));
+            EXPECT_EQ(calls, 0);
+            EXPECT_EQ(host->runsStarted, 0);
+            EXPECT_TRUE(host->log.isEmpty());
+        }
+    }
+}
+
+// A workflow left by an exception ends as a failed run, and the run's scope and hourglass close.
+TEST_F(DispatchChainTest, AnExceptionEndsTheRunAsAFailedOne)
+{
+    host = std::make_unique<RecordingHost>();
+    job = UploadJob{};
+    job.modelId = 0;
+    job.file = writeImage("C5500.BIN", 2.152f, 0x55000001);
+    host->isBusy = true;
+    FamilyWorkflows workflows;
+    workflows.flashViaAdapter = [](RunHost&, const UploadJob&) { throw std::runtime_error("the adapter went away"); };
+    const RunResult result = RunJob(*host, job, workflows);
+    EXPECT_EQ(result.refused, Refusal::None);
+    EXPECT_THAT(host->log, Contains("Error: Due to: the adapter went away"));
+    EXPECT_EQ(host->captions.last(), rcError);
+    EXPECT_EQ(host->errorFlags, efFlashing);
+    EXPECT_FALSE(lastSoundOk());
+    EXPECT_FALSE(host->isBusy);
+    EXPECT_EQ(host->runsStarted, 1);
+    EXPECT_EQ(host->runDepth, 0);
+    EXPECT_EQ(host->hourglassDepth, 0);
 }
 
 } // namespace
