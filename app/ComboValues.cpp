@@ -13,8 +13,3 @@ void SetComboValue(QComboBox* box, const QString& value)
 {
     box->setCurrentIndex(box->findData(value));
 }
-
-void SetComboText(QComboBox* box, const QString& text)
-{
-    box->setCurrentIndex(box->findText(text, Qt::MatchFixedString));
-}

@@ -10,5 +10,3 @@ class QComboBox;
 QString ComboValue(const QComboBox* box);
 // Selects the item with this value; selects nothing when no item has it.
 void SetComboValue(QComboBox* box, const QString& value);
-// Selects the item with this text (letter case ignored); selects nothing when no item has it.
-void SetComboText(QComboBox* box, const QString& text);

@@ -5,6 +5,7 @@
 #include "app/ComboValues.h"
 #include "models/DeviceTypes.h"
 #include "run/Target.h"
+#include "network/FilePaths.h"
 #include "network/ToolBuilds.h"
 #include "network/UploadPlan.h"
 #include "network/Verification.h"
@@ -179,7 +180,7 @@ private:
     void setFlashFile(const QString& file)
     {
         form.ui->edFlashFile->setText(file);
-        form.FileOpenDialog.initialFolder = file.left(file.lastIndexOf(QLatin1Char('/')) + 1);
+        form.FileOpenDialog.initialFolder = FolderPart(file);
     }
 
     // f: a firmware file is uploaded; a tool's source is built in the work folder first, when the

@@ -6,6 +6,7 @@
 #include "app/dialogs/Dlg_AdvCommSettings.h"
 #include "app/dialogs/Dlg_EditorBase.h"
 #include "app/dialogs/Dlg_SelectModels.h"
+#include "network/FilePaths.h"
 #include "platform/crypto/PasswordCipher.h"
 #include "skins/GroupTitles.h"
 #include "skins/OrvexSkins.h"
@@ -226,9 +227,7 @@ bool TMainForm::FormClose()
 
     const QString file = ui->edFlashFile->text();
     if (!file.isEmpty()) {
-        const qsizetype slash = file.lastIndexOf(QLatin1Char('/'));
-        WriteSetting(sectionDefault, QStringLiteral("FirmwareDirectory"),
-                                                                 file.left(slash + 1));
+        WriteSetting(sectionDefault, QStringLiteral("FirmwareDirectory"), FolderPart(file));
     }
     WriteSetting(sectionDefault, QStringLiteral("User"), ui->edtUserName->text());
     WriteSettingBool(QStringLiteral("FTP"), QStringLiteral("Passive"),

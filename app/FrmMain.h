@@ -2,12 +2,6 @@
 
 #include "app/MainFormContext.h"
 #include "dispatch/RunDispatch.h"
-#include "models/ModelQueries.h"
-#include "network/DeviceIdentification.h"
-#include "network/FtpSession.h"
-#include "network/ImageChecks.h"
-#include "network/UploadPlan.h"
-#include "network/Verification.h"
 #include "run/RunHost.h"
 #include "run/UploadJob.h"
 #include "platform/ini/IniFile.h"
@@ -33,14 +27,9 @@ class QComboBox;
 class QCloseEvent;
 class QShowEvent;
 
-class FtpClient;
-class MyFtpProgress;
 class TAdvCommSettingsForm;
 class TDlgEditorBaseForm;
 class TfrmSelectModels;
-struct C6000_Boot_Image;
-struct ConfigHeader;
-struct ImageHeader;
 struct Target;
 
 namespace Ui {
@@ -193,11 +182,8 @@ public:
     // ---- Limits of the FTP client, copied into every job. Tests shorten them. ----
     int FtpIdleTimeoutMs = 60000;
     int FtpShortIdleTimeoutMs = 2000;
-    int EraseStallTimeoutMs = 10 * 60 * 1000;
-    // The run-file device's port and reply limit, copied into every job. Tests point them at their
-    // own device.
+    // The run-file device's port, copied into every job. Tests point it at their own device.
     int RunFilePort = 10089;
-    int RunFileReplyTimeoutMs = 30000;
 
     // ---- Verification (app/DeviceVerification.cpp) ----
     void btnVerifyClick();
@@ -223,29 +209,19 @@ public:
     MainFormContext Context;
     Installation Install;
     IniFile IniCtrlMain;
-    IniFile IniCtrlStatus;
     LogClient LoggingClient;
     OpenFileRequest FileOpenDialog;
-    OpenFileRequest dlgOpenTBQ;
-    OpenFileRequest dlgOpenCLogicFile;
-    TAdvCommSettingsForm* AdvCommSettingsForm = nullptr;
-    TDlgEditorBaseForm* DlgEditorBaseForm = nullptr;
-    TfrmSelectModels* frmSelectModels = nullptr;
 
     // ---- Run state ----
     QString WorkFolder;
-    QByteArray DeviceWord;
     bool UserVerify = false;
     bool EraseOnly = false;
     bool NoEraseWait = false;
     bool VerifyPassed = false;
     QByteArray TabulonPath;
-    QByteArray CLogicIDEPath;
     bool KeepLogFile = false;
     QStringList LogFileLines;
     int ErrorFlags = 0;
-    std::array<QCheckBox*, 15> ModelCheckBoxes{};
-    bool ModelCheckBoxesBound = false;
     bool ShowExtraDetails = false;
     bool ShowOptionDetails = false;
     bool ConsoleMode = false;
@@ -280,6 +256,20 @@ private:
     // The window closes once no run is under way, when a termination signal asked for it.
     void closeIfTerminationRequested();
 
+    // Limits copied into every job.
+    int EraseStallTimeoutMs = 10 * 60 * 1000;
+    int RunFileReplyTimeoutMs = 30000;
+    IniFile IniCtrlStatus;
+    OpenFileRequest dlgOpenTBQ;
+    OpenFileRequest dlgOpenCLogicFile;
+    QByteArray CLogicIDEPath;
+    std::array<QCheckBox*, 15> ModelCheckBoxes{};
+    bool ModelCheckBoxesBound = false;
+    // The dialogs of a windowed start, children of the window.
+    TAdvCommSettingsForm* AdvCommSettingsForm = nullptr;
+    TDlgEditorBaseForm* DlgEditorBaseForm = nullptr;
+    TfrmSelectModels* frmSelectModels = nullptr;
+    QByteArray DeviceWord;  // the selected model's word in the run's texts
     std::vector<QObject*> FocusFilters;
     bool ResultsLogEmpty = true;  // no line since the memo was last emptied (an empty line is a line)
     bool ConsoleDotsOpen = false;  // the console's last output is a row of progress dots

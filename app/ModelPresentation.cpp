@@ -5,6 +5,8 @@
 #include "app/IpAddressEditor.h"
 #include "app/ModelPresentationTable.h"
 #include "models/DeviceTypes.h"
+#include "models/ModelQueries.h"
+#include "network/FilePaths.h"
 #include "network/UploadPlan.h"
 #include "platform/richtext/RtfReader.h"
 #include "skins/ColourContrast.h"
@@ -28,12 +30,6 @@ const QString sectionDefault = QStringLiteral("Default");
 const QString defaultFtpPort = QStringLiteral("21");
 const QColor focusedFieldColour(173, 201, 251);
 constexpr int reminderGap = 10;
-
-// The folder part of a file name, up to and including the last delimiter; empty without one.
-QString folderPart(const QString& file)
-{
-    return file.left(file.lastIndexOf(QLatin1Char('/')) + 1);
-}
 
 void setBaseColour(QWidget* widget, const QColor& colour)
 {
@@ -243,7 +239,7 @@ void TMainForm::edFlashFileChange()
 
     if (!file.isEmpty()) {
         SaveModelFlashFile();
-        const QString folder = folderPart(file);
+        const QString folder = FolderPart(file);
         WriteSetting(sectionDefault, QStringLiteral("FirmwareDirectory"), folder);
         FileOpenDialog.initialFolder = folder;
     }
@@ -302,7 +298,7 @@ void TMainForm::LoadModelFlashFile()
 {
     const std::optional<QString> file = loadPerModelText(*this, flashFileText);
     if (file && !file->isEmpty())
-        FileOpenDialog.initialFolder = folderPart(*file);
+        FileOpenDialog.initialFolder = FolderPart(*file);
 }
 
 void TMainForm::SaveModelFlashFile()

@@ -1,5 +1,6 @@
 #include "app/FrmMain.h"
 
+#include "network/DeviceIdentification.h"
 #include "platform/console/ConsoleOutput.h"
 #include "platform/sound/SoundPlayer.h"
 #include "ui_FrmMain.h"
@@ -117,7 +118,6 @@ void TMainForm::SetBusy(bool busy)
     ui->cbCorvaneType->setEnabled(idle);
     ui->edFlashFile->setEnabled(idle);
     ui->cbCOMPort->setEnabled(idle);
-    ui->btnBegin->setEnabled(idle);
     ui->edtIPAddress->setEnabled(true);
     setBackground(ui->edtIPAddress, busy ? QPalette::Button : QPalette::Base);
     QPalette ipText = ui->edtIPAddress->palette();
@@ -133,7 +133,6 @@ void TMainForm::SetBusy(bool busy)
     } else {
         ui->btnBegin->setText(QStringLiteral("&Begin"));
     }
-    ui->btnVerify->setEnabled(idle);
     ui->dxbrbtnAdvancedCommunicationSettings1->setEnabled(idle);
     ui->dxbrbtnAvailableModels->setEnabled(idle);
     ui->btnCancel->setEnabled(busy);

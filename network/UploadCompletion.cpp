@@ -1,5 +1,6 @@
 #include "network/UploadRun.h"
 
+#include "network/FilePaths.h"
 #include "network/ImageChecks.h"
 #include "run/RunHost.h"
 #include "network/SavedCopy.h"
@@ -15,14 +16,11 @@
 
 void UploadRun::complete()
 {
-    // The nested restore run resets the window's run fields; this run keeps its own view.
-    restoreAfterInstall = RestoreConfigAfterInstall;
-
     if (job.noEraseWait || job.eraseOnly) {
         // A pending restore never happens: the device restarts with default settings and its
         // configuration waits beside the firmware.
         saveIfUndelivered();
-        if (verificationFailed)
+        if (resetWait.verificationFailed)
             host.PlayResultSound(false);
         return;
     }
@@ -35,16 +33,16 @@ void UploadRun::complete()
         waitForResetAndVerify();
 
     host.SetProgress(100);
-    host.SetResultsCaption(verificationFailed ? rcDoneVerifyFailed : rcDone);
+    host.SetResultsCaption(resetWait.verificationFailed ? rcDoneVerifyFailed : rcDone);
     bool restoreFailed = false;
     // After "&Cancel" in the reset wait the verification still runs, but nothing more goes to the device.
-    if (RunOk && plan.Kind == ikFirmware && restoreAfterInstall)
+    if (RunOk && plan.Kind == ikFirmware && configuration.RestoreConfigAfterInstall)
         restoreFailed = cancelled() || !restoreConfiguration();
     saveIfUndelivered();
-    if (verificationFailed && !cancelled())
+    if (resetWait.verificationFailed && !cancelled())
         host.SetResultsCaption(rcDoneVerifyFailed);
     host.ShowCompletionSteps();
-    host.PlayResultSound(!verificationFailed && !restoreFailed);
+    host.PlayResultSound(!resetWait.verificationFailed && !restoreFailed);
 }
 
 void UploadRun::waitForResetAndVerify()
@@ -55,13 +53,13 @@ void UploadRun::waitForResetAndVerify()
     const int triggers = job.resetWaitCount > 0 ? job.resetWaitCount : plan.TriggerCount;
     const int seconds =
         host.Settings().ReadInteger(QStringLiteral("Default"), QStringLiteral("C6x00ResetTimeout"), triggers * 40) *
-        ResetWaitFactor;
+        resetWait.ResetWaitFactor;
     waitSeconds(seconds);
 
     // The device must run the image it was sent, not merely answer.
-    const QString expected = plan.Kind == ikFirmware ? FormatVersion(NewFirmwareVersion) : QString();
+    const QString expected = plan.Kind == ikFirmware ? FormatVersion(image.NewFirmwareVersion) : QString();
     bool verified = chained.verify(job, expected);
-    if (plan.Kind == ikFirmware && restoreAfterInstall) {
+    if (plan.Kind == ikFirmware && configuration.RestoreConfigAfterInstall) {
         RunOk = verified;
         if (!RunOk) {
             host.AddLog(QString());
@@ -69,10 +67,10 @@ void UploadRun::waitForResetAndVerify()
             verified = chained.verify(job, expected);
             RunOk = verified;
             if (!RunOk)
-                saveBesideFirmware(configUploadCopy(), ConfigUploadName);
+                saveBesideFirmware(configUploadCopy(), configuration.ConfigUploadName);
         }
     }
-    verificationFailed = !verified;
+    resetWait.verificationFailed = !verified;
 }
 
 // One pass a second; the bar moves in equal steps; "&Cancel" ends the wait at the next pass.
@@ -105,7 +103,7 @@ bool UploadRun::restoreConfiguration()
         return false;
     }
     host.AddLog(QStringLiteral("Upload Old Configuration"));
-    const QString restoreCopy = workFile(ConfigUploadName + QStringLiteral("_Tmp.crf"));
+    const QString restoreCopy = workFile(configuration.ConfigUploadName + QStringLiteral("_Tmp.crf"));
     // The nested run clears the work folder's configuration files; this copy outlives it.
     QString error;
     if (!CopyFileDurably(configUploadCopy(), restoreCopy, &error, fileWriter)) {
@@ -113,14 +111,14 @@ bool UploadRun::restoreConfiguration()
         host.AddErrorFlag(efFlashing);
         return false;
     }
-    keptCopyMade = CopyFileDurably(configUploadCopy(), keptConfigCopy(), &error, fileWriter);
+    carried.keptCopyMade = CopyFileDurably(configUploadCopy(), keptConfigCopy(), &error, fileWriter);
     UploadJob restoreJob = job;
     restoreJob.file = restoreCopy;
     restoreJob.resetWaitCount = plan.TriggerCount + 1;
     host.SetProgress(0);
     const bool restored = chained.restore(restoreJob);
     if (restored)
-        configurationDelivered = true;
+        carried.delivered = true;
     return restored;
 }
 
@@ -128,20 +126,20 @@ bool UploadRun::restoreConfiguration()
 // beside the firmware file.
 void UploadRun::saveIfUndelivered()
 {
-    if (!configurationUndelivered() || configurationSaved)
+    if (!configurationUndelivered() || carried.saved)
         return;
-    saveBesideFirmware(undeliveredCopy(), originalUnconverted ? ConfigCurrentName : ConfigUploadName);
+    saveBesideFirmware(undeliveredCopy(), carried.originalUnconverted ? configuration.ConfigCurrentName
+                                                                      : configuration.ConfigUploadName);
 }
 
 void UploadRun::saveBesideFirmware(const QString& source, const QString& baseName)
 {
-    const QString firmwareFile = job.file;
-    const QString stem = firmwareFile.left(firmwareFile.lastIndexOf(QLatin1Char('/')) + 1) + baseName +
-                         QLatin1Char('_') + QString::number(VersionCode(NewFirmwareVersion));
+    const QString stem =
+        FolderPart(job.file) + baseName + QLatin1Char('_') + QString::number(VersionCode(image.NewFirmwareVersion));
     host.AddLog(QString());
     host.AddLog(QStringLiteral("*** VERIFICATION WARNING: Unabled to upload old configuration"));
     host.AddLog(QString());
-    configurationSaved = true;
+    carried.saved = true;
     failVerification();
     if (!QFileInfo::exists(source)) {
         host.AddLog(QStringLiteral("Error: Old configuration file is unavailable"));
@@ -155,11 +153,11 @@ void UploadRun::saveBesideFirmware(const QString& source, const QString& baseNam
     }
     host.AddLog(QStringLiteral("Please check IP Address and then manually attempt to upload configuration file at: "));
     host.AddLog(savedPath);
-    configurationSavedOk = true;
+    carried.savedOk = true;
 }
 
 void UploadRun::failVerification()
 {
     host.AddErrorFlag(efVerification);
-    verificationFailed = true;
+    resetWait.verificationFailed = true;
 }

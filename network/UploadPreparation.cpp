@@ -88,20 +88,21 @@ bool convertWithRegisters(const ConfigRegisters& registers, bool firstGeneration
 void UploadRun::setUp()
 {
     host.ResetLastResult();
-    FirmwareV2 = false;
-    PreserveConfig = false;
-    RestoreConfigAfterInstall = false;
-    LegacyConfigFirmware = false;
-    NewFirmwareVersion = 0.0f;
-    modelId = job.modelId;
+    image.FirmwareV2 = false;
+    configuration.PreserveConfig = false;
+    configuration.RestoreConfigAfterInstall = false;
+    configuration.LegacyConfigFirmware = false;
+    image.NewFirmwareVersion = 0.0f;
     host.RunWorkFolder();  // made now, before the run's files go in
-    const bool shortNames = HasShortConfigNames(modelId);
-    ConfigUploadName = shortNames ? QStringLiteral("Config_Upload") : QStringLiteral("C6600_Config_Upload");
-    ConfigCurrentName = shortNames ? QStringLiteral("Config_Current") : QStringLiteral("C6600_Config_Current");
+    const bool shortNames = HasShortConfigNames(job.modelId);
+    configuration.ConfigUploadName =
+        shortNames ? QStringLiteral("Config_Upload") : QStringLiteral("C6600_Config_Upload");
+    configuration.ConfigCurrentName =
+        shortNames ? QStringLiteral("Config_Current") : QStringLiteral("C6600_Config_Current");
 
     const QFileInfo file(job.file);
-    extension = UpperExtension(job.file);
-    fileName = file.fileName().toLower();
+    image.extension = UpperExtension(job.file);
+    image.fileName = file.fileName().toLower();
 }
 
 bool UploadRun::convertArchiveToConfiguration()
@@ -148,20 +149,20 @@ bool UploadRun::convertArchiveToConfiguration()
 void UploadRun::choosePlan()
 {
     for (const SpecialName& special : specialNames) {
-        if (fileName == QLatin1String(special.fileName))
-            extension = QLatin1String(special.extension);
+        if (image.fileName == QLatin1String(special.fileName))
+            image.extension = QLatin1String(special.extension);
     }
-    plan = GetBootImagePlan(extension, modelId, host.Settings());
+    plan = GetBootImagePlan(image.extension, job.modelId, host.Settings());
 }
 
 void UploadRun::identifyAndCheck()
 {
-    UpgradeMapBuilt = false;
-    UpgradeLogicBuilt = false;
-    ConfigConverted = false;
-    RunOk = DetermineTarget(target, job, host);
-    TargetKey.clear();
-    TargetIsG2 = false;
+    companions.UpgradeMapBuilt = false;
+    companions.UpgradeLogicBuilt = false;
+    configuration.ConfigConverted = false;
+    RunOk = DetermineTarget(device.target, job, host);
+    device.TargetKey.clear();
+    device.TargetIsG2 = false;
 
     if (RunOk && plan.Kind == ikConfigRestore) {
         QString error;
@@ -170,8 +171,9 @@ void UploadRun::identifyAndCheck()
             host.ReportError(QStringLiteral("Unable to read the configuration file: ") + error, QString());
             RunOk = false;
         } else {
-            RunOk = CheckConfigurationModel(target, *header, host);
-            TargetKey = withoutDashes(target.ModelName).toLocal8Bit();
+            configuration.chosenHeader = *header;
+            RunOk = CheckConfigurationModel(device.target, *header, host);
+            device.TargetKey = withoutDashes(device.target.ModelName).toLocal8Bit();
         }
     }
     if (RunOk && plan.Kind == ikFirmware)
@@ -182,7 +184,8 @@ void UploadRun::identifyAndCheck()
 
 void UploadRun::checkFirmware()
 {
-    PreserveConfig = host.Settings().ReadBool(QStringLiteral("Default"), QStringLiteral("C6x00UpgradeConfig"), true);
+    configuration.PreserveConfig =
+        host.Settings().ReadBool(QStringLiteral("Default"), QStringLiteral("C6x00UpgradeConfig"), true);
     QString error;
     const std::optional<ImageHeader> header = ReadImageHeader(job.file, error);
     if (!header) {
@@ -190,31 +193,31 @@ void UploadRun::checkFirmware()
         RunOk = false;
         return;
     }
-    NewFirmwareVersion = header->Version;
-    RunOk = CheckFirmwareModel(target, *header, TargetIsG2, host);
-    TargetKey = withoutDashes(target.ModelName).toLocal8Bit();
+    image.NewFirmwareVersion = header->Version;
+    RunOk = CheckFirmwareModel(device.target, *header, device.TargetIsG2, host);
+    device.TargetKey = withoutDashes(device.target.ModelName).toLocal8Bit();
     if (!RunOk)
         return;
-    NeedsRestoreAfterInstall(-1, -1, NewFirmwareVersion, FirmwareV2);
-    if (modelId != ModelQkDisplay) {
-        UpgradeMapBuilt = UpgradeProtocolMap(host, job, target, NewFirmwareVersion);
-        UpgradeLogicBuilt = UpgradeCLogicFile(host, job, target, NewFirmwareVersion);
+    NeedsRestoreAfterInstall(-1, -1, image.NewFirmwareVersion, image.FirmwareV2);
+    if (job.modelId != ModelQkDisplay) {
+        companions.UpgradeMapBuilt = UpgradeProtocolMap(host, job, device.target, image.NewFirmwareVersion);
+        companions.UpgradeLogicBuilt = UpgradeCLogicFile(host, job, device.target, image.NewFirmwareVersion);
     }
 }
 
 void UploadRun::checkSelectedModelAcceptsDevice()
 {
-    RunOk = acceptsDevice(modelId, DeviceModelId(target));
+    RunOk = acceptsDevice(job.modelId, DeviceModelId(device.target));
     if (RunOk)
         return;
-    const QString deviceName = PrintableText(target.ModelName);
+    const QString deviceName = PrintableText(device.target.ModelName);
     if (job.showExtraDetails) {
-        host.AddLog(QStringLiteral("Device ID:   0x") + PrintableText(target.ModelCodeID));
+        host.AddLog(QStringLiteral("Device ID:   0x") + PrintableText(device.target.ModelCodeID));
         host.AddLog(QStringLiteral("Device Name: ") + deviceName);
         host.AddLog(QString());
     }
     host.ReportError(QStringLiteral("File not supported by Selected Model"), QString());
-    host.AddLog(QStringLiteral("           Selected Model ") + GetModelDisplayName(modelId) +
+    host.AddLog(QStringLiteral("           Selected Model ") + GetModelDisplayName(job.modelId) +
                 QStringLiteral(" does not support uploading files to target Model ") + deviceName);
     host.AddLog(QStringLiteral("           Change Selected Model to Target Model and try again."));
 }
@@ -233,12 +236,12 @@ void UploadRun::connect()
 void UploadRun::nameRemoteFiles()
 {
     const QString name = QString::fromLocal8Bit(plan.Name);
-    imageFile = name + (plan.Kind == ikConfigRestore ? QStringLiteral(".crf") : QStringLiteral(".bin"));
-    erasedEntry = name + QStringLiteral("_Erased");
-    erasingPrefix = name + QStringLiteral("_Erasing_");
-    acceptedEntry = name + QStringLiteral("_Valid");
-    CreateTriggerFiles(plan, TargetIsG2, host.RunWorkFolder());
-    ResetWaitFactor = 1;
+    image.remoteFile = name + (plan.Kind == ikConfigRestore ? QStringLiteral(".crf") : QStringLiteral(".bin"));
+    image.erasedEntry = name + QStringLiteral("_Erased");
+    image.erasingPrefix = name + QStringLiteral("_Erasing_");
+    image.acceptedEntry = name + QStringLiteral("_Valid");
+    CreateTriggerFiles(plan, device.TargetIsG2, host.RunWorkFolder());
+    resetWait.ResetWaitFactor = 1;
     host.AddLog(QStringLiteral("Connected: ") + job.address);
     if (!job.consoleMode)
         host.SetProgress(10);
@@ -247,13 +250,14 @@ void UploadRun::nameRemoteFiles()
 
 void UploadRun::eraseCompanions()
 {
-    if (UpgradeMapBuilt)
-        UpgradeMapBuilt = eraseCompanion(QStringLiteral("ProtocolMap"), QStringLiteral("Erasing existing Uploaded Protocol Map binary"),
-                                         QStringLiteral("Unable to erase Protocol Map binary"));
-    if (UpgradeLogicBuilt)
-        UpgradeLogicBuilt = eraseCompanion(QStringLiteral("LogicController"),
-                                           QStringLiteral("Erasing existing Uploaded Corvane Logic binary"),
-                                           QStringLiteral("Unable to erase Corvane Logic binary"));
+    if (companions.UpgradeMapBuilt)
+        companions.UpgradeMapBuilt = eraseCompanion(QStringLiteral("ProtocolMap"),
+                                                    QStringLiteral("Erasing existing Uploaded Protocol Map binary"),
+                                                    QStringLiteral("Unable to erase Protocol Map binary"));
+    if (companions.UpgradeLogicBuilt)
+        companions.UpgradeLogicBuilt = eraseCompanion(QStringLiteral("LogicController"),
+                                                      QStringLiteral("Erasing existing Uploaded Corvane Logic binary"),
+                                                      QStringLiteral("Unable to erase Corvane Logic binary"));
 }
 
 bool UploadRun::eraseCompanion(const QString& base, const QString& eraseLine, const QString& failureText)
@@ -285,18 +289,19 @@ bool UploadRun::eraseRemoteFile(const QString& base, const QString& remoteFile, 
 
 void UploadRun::preserveDeviceConfiguration()
 {
-    PreserveConfig = client.ChangeRemoteDir(QStringLiteral("config"));
-    if (!PreserveConfig) {
+    configuration.PreserveConfig = client.ChangeRemoteDir(QStringLiteral("config"));
+    if (!configuration.PreserveConfig) {
         host.ReportError(QStringLiteral("Configuration Directory not found"), lastError());
         return;
     }
     QFile::remove(configCurrentCopy());
     QFile::remove(configUploadCopy());
     host.AddLog(QStringLiteral("Downloading Current Configuration Restore file"));
-    PreserveConfig = FtpDownloadFile(client, progress, 15, ConfigCurrentName + QStringLiteral(".crf"),
-                                     configCurrentCopy(), job, host);
-    if (PreserveConfig)
-        PreserveConfig = upgradeDeviceConfiguration();
+    configuration.PreserveConfig =
+        FtpDownloadFile(client, progress, 15, configuration.ConfigCurrentName + QStringLiteral(".crf"),
+                        configCurrentCopy(), job, host);
+    if (configuration.PreserveConfig)
+        configuration.PreserveConfig = upgradeDeviceConfiguration();
     client.ChangeRemoteDir(QStringLiteral("../"));
 }
 
@@ -309,10 +314,10 @@ bool UploadRun::upgradeDeviceConfiguration()
     if (!header) {
         host.AddLog(QStringLiteral("Warning: Unable to upgrade configuration due to: ") + error);
         // The device's own configuration may be the only copy of its settings: it is kept.
-        originalUnconverted = true;
+        carried.originalUnconverted = true;
         return false;
     }
-    const float newVersion = NewFirmwareVersion;
+    const float newVersion = image.NewFirmwareVersion;
     const float currentVersion = versionOf(*header);
     const QString newText = FormatVersion(newVersion);
     const QString currentText = FormatVersion(currentVersion);
@@ -327,23 +332,23 @@ bool UploadRun::upgradeDeviceConfiguration()
         return false;
     }
     host.AddLog(QStringLiteral("Upgrading Current Configuration Restore to firmware ") + newText);
-    if (NeedsRestoreAfterInstall(currentFlags, newFlags, newVersion, FirmwareV2))
-        RestoreConfigAfterInstall = true;
-    LegacyConfigFirmware = IsLegacyConfigCode(VersionCode(currentVersion));
+    if (NeedsRestoreAfterInstall(currentFlags, newFlags, newVersion, image.FirmwareV2))
+        configuration.RestoreConfigAfterInstall = true;
+    configuration.LegacyConfigFirmware = IsLegacyConfigCode(VersionCode(currentVersion));
     // The firmware goes up all the same; the device's own configuration is then kept for the user.
     if (!RegistersLibraryExists(host.RunInstallation(), currentVersion)) {
         logUnsupportedVersion(currentText);
-        originalUnconverted = true;
+        carried.originalUnconverted = true;
         return false;
     }
     if (!convertConfiguration(configCurrentCopy(), configUploadCopy(), newText, PreserveErrorBufferSize)) {
-        originalUnconverted = true;
+        carried.originalUnconverted = true;
         return false;
     }
-    configurationConverted = true;
+    carried.converted = true;
     if (NeedsLongResetWait(newVersion, currentVersion))
-        ResetWaitFactor = 2;
-    return eraseRemoteFile(ConfigUploadName, ConfigUploadName + QStringLiteral(".crf"),
+        resetWait.ResetWaitFactor = 2;
+    return eraseRemoteFile(configuration.ConfigUploadName, configuration.ConfigUploadName + QStringLiteral(".crf"),
                            QStringLiteral("Erasing existing Uploaded Configuration Restore binary"),
                            QStringLiteral("Unable to erase Uploaded Configuration Restore binary"));
 }
@@ -359,36 +364,31 @@ void UploadRun::keepUnconvertibleOriginal(const QString& versionText, float curr
     else
         host.AddLog(QStringLiteral("         Configuration version ") + PrintableText(versionText) +
                     QStringLiteral(" cannot be compared with firmware ") + newText + QLatin1Char('.'));
-    originalUnconverted = true;
+    carried.originalUnconverted = true;
 }
 
 void UploadRun::convertChosenConfiguration()
 {
     const QString chosenFile = job.file;
-    QString error;
-    const std::optional<ConfigHeader> chosen = ReadConfigHeader(chosenFile, error);
-    if (!chosen) {
-        host.ReportError(QStringLiteral("Unable to read the configuration file: ") + error, QString());
-        return;
-    }
-    const float fileVersion = versionOf(*chosen);
+    const float fileVersion = versionOf(configuration.chosenHeader);
 
-    ConfigConverted = client.ChangeRemoteDir(QStringLiteral("config"));
-    if (!ConfigConverted) {
+    configuration.ConfigConverted = client.ChangeRemoteDir(QStringLiteral("config"));
+    if (!configuration.ConfigConverted) {
         host.ReportError(QStringLiteral("Configuration Directory not found"), lastError());
     } else {
         QFile::remove(configCurrentCopy());
         QFile::remove(configUploadCopy());
         host.AddLog(QStringLiteral("Downloading Current Configuration Restore file"));
-        ConfigConverted = FtpDownloadFile(client, progress, 15, ConfigCurrentName + QStringLiteral(".crf"),
-                                          configCurrentCopy(), job, host);
-        if (ConfigConverted)
-            ConfigConverted = convertChosenForDevice(chosenFile, fileVersion);
+        configuration.ConfigConverted =
+            FtpDownloadFile(client, progress, 15, configuration.ConfigCurrentName + QStringLiteral(".crf"),
+                            configCurrentCopy(), job, host);
+        if (configuration.ConfigConverted)
+            configuration.ConfigConverted = convertChosenForDevice(chosenFile, fileVersion);
         client.ChangeRemoteDir(QStringLiteral("../"));
     }
-    if (!ConfigConverted && NeedsRestoreAfterInstall(-1, -1, fileVersion, FirmwareV2)) {
-        RestoreConfigAfterInstall = true;
-        LegacyConfigFirmware = IsLegacyConfigCode(VersionCode(fileVersion));
+    if (!configuration.ConfigConverted && NeedsRestoreAfterInstall(-1, -1, fileVersion, image.FirmwareV2)) {
+        configuration.RestoreConfigAfterInstall = true;
+        configuration.LegacyConfigFirmware = IsLegacyConfigCode(VersionCode(fileVersion));
     }
 }
 
@@ -407,9 +407,9 @@ bool UploadRun::convertChosenForDevice(const QString& chosenFile, float fileVers
         return false;
     const QString deviceText = FormatVersion(deviceVersion);
     host.AddLog(QStringLiteral("Upgrading Current Configuration Restore to firmware ") + deviceText);
-    if (NeedsRestoreAfterInstall(-1, -1, deviceVersion, FirmwareV2)) {
-        RestoreConfigAfterInstall = true;
-        LegacyConfigFirmware = IsLegacyConfigCode(VersionCode(deviceVersion));
+    if (NeedsRestoreAfterInstall(-1, -1, deviceVersion, image.FirmwareV2)) {
+        configuration.RestoreConfigAfterInstall = true;
+        configuration.LegacyConfigFirmware = IsLegacyConfigCode(VersionCode(deviceVersion));
     }
     if (!RegistersLibraryExists(host.RunInstallation(), fileVersion)) {
         logUnsupportedVersion(FormatVersion(fileVersion));
@@ -421,11 +421,11 @@ bool UploadRun::convertChosenForDevice(const QString& chosenFile, float fileVers
 int UploadRun::flagsVersion(const QString& versionText) const
 {
     const QByteArray text = versionText.toLatin1();
-    if (target.IsG1)
+    if (device.target.IsG1)
         return ConfigRegisters::GetFirmwareBootLoaderFlagsVersion(text.constData());
-    if (!IsModelKey(TargetKey.constData()))
+    if (!IsModelKey(device.TargetKey.constData()))
         return 0;
-    return ConfigRegisters::GetTargetBootLoaderFlagsVersion(text.constData(), TargetKey.constData());
+    return ConfigRegisters::GetTargetBootLoaderFlagsVersion(text.constData(), device.TargetKey.constData());
 }
 
 void UploadRun::logUnsupportedVersion(const QString& versionText)
@@ -438,9 +438,10 @@ bool UploadRun::convertConfiguration(const QString& input, const QString& output
                                      int errorBufferSize)
 {
     QByteArray errorText(errorBufferSize, '\0');
-    if (!target.IsG1 && !IsModelKey(TargetKey.constData()))
+    if (!device.target.IsG1 && !IsModelKey(device.TargetKey.constData()))
         errorText = "the device reports no known model";
-    else if (convertWithRegisters(registers, target.IsG1, TargetKey, input, output, versionText, errorText))
+    else if (convertWithRegisters(registers, device.target.IsG1, device.TargetKey, input, output, versionText,
+                                  errorText))
         return true;
     host.AddLog(QStringLiteral("Warning: Unable to upgrade configuration due to: ") +
                 QString::fromLocal8Bit(errorText.constData()));

@@ -52,7 +52,7 @@ bool UploadRun::Run()
     host.SetBusy(true);
     CleanUpGuard guard([this] { cleanUp(); });
     // An archive that cannot be converted ends the run at once, idle, without the clean-up.
-    if (extension == QLatin1String(".CDF") && !convertArchiveToConfiguration()) {
+    if (image.extension == QLatin1String(".CDF") && !convertArchiveToConfiguration()) {
         guard.dismiss();
         host.SetBusy(false);
         // Nothing went to the device: the job must not read as a successful flash.
@@ -71,14 +71,14 @@ bool UploadRun::Run()
     nameRemoteFiles();
     eraseCompanions();
     if (!cancelled()) {
-        if (PreserveConfig)
+        if (configuration.PreserveConfig)
             preserveDeviceConfiguration();
         else if (plan.Kind == ikConfigRestore)
             convertChosenConfiguration();
     }
     transfer();
     complete();
-    return RunOk && !configurationTriggerRefused;
+    return RunOk && !carried.triggerRefused;
 }
 
 QString UploadRun::workFile(const QString& name) const
@@ -93,14 +93,14 @@ bool UploadRun::listed(const QString& entry)
 
 bool UploadRun::configurationUndelivered() const
 {
-    return ((configurationConverted && !configurationDelivered) || originalUnconverted) && !job.eraseOnly;
+    return ((carried.converted && !carried.delivered) || carried.originalUnconverted) && !job.eraseOnly;
 }
 
 QString UploadRun::undeliveredCopy() const
 {
-    if (originalUnconverted)
+    if (carried.originalUnconverted)
         return configCurrentCopy();
-    return keptCopyMade ? keptConfigCopy() : configUploadCopy();
+    return carried.keptCopyMade ? keptConfigCopy() : configUploadCopy();
 }
 
 bool UploadRun::cancelled() const
@@ -134,19 +134,19 @@ void UploadRun::cleanUp()
 
     // A configuration that may not be on the device and was not saved may be the only copy of the
     // device's settings: it stays.
-    const bool keepUnsaved = configurationUndelivered() && !configurationSavedOk;
+    const bool keepUnsaved = configurationUndelivered() && !carried.savedOk;
     if (keepUnsaved) {
         host.AddLog(QStringLiteral("Warning: The configuration is kept at: ") + undeliveredCopy());
         failVerification();
     }
     if (host.Settings().ReadInteger(QStringLiteral("Debug"), QStringLiteral("PreserveConfigFiles"), 0) == 0) {
-        if (!(keepUnsaved && originalUnconverted))
+        if (!(keepUnsaved && carried.originalUnconverted))
             QFile::remove(configCurrentCopy());
-        if (!(keepUnsaved && !originalUnconverted))
+        if (!(keepUnsaved && !carried.originalUnconverted))
             QFile::remove(configUploadCopy());
-        QFile::remove(workFile(ConfigUploadName + QStringLiteral("_Tmp.crf")));
+        QFile::remove(workFile(configuration.ConfigUploadName + QStringLiteral("_Tmp.crf")));
     }
-    if (keptCopyMade && !keepUnsaved)
+    if (carried.keptCopyMade && !keepUnsaved)
         QFile::remove(keptConfigCopy());
 }
 

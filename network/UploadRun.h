@@ -1,10 +1,9 @@
 #pragma once
 
-#include "network/FileHeaders.h"
 #include "network/Pd_ftp_progress.h"
-#include "run/Target.h"
-#include "run/UploadJob.h"
 #include "network/UploadPlan.h"
+#include "network/UploadRunState.h"
+#include "run/UploadJob.h"
 #include "platform/files/FileWriter.h"
 #include "platform/ftp/FtpClient.h"
 #include "platform/registers/ConfigRegisters.h"
@@ -103,10 +102,10 @@ private:
 
     // ---- Shared ----
     QString workFile(const QString& name) const;
-    QString configUploadCopy() const { return workFile(ConfigUploadName + QStringLiteral(".crf")); }
-    QString configCurrentCopy() const { return workFile(ConfigCurrentName + QStringLiteral(".crf")); }
+    QString configUploadCopy() const { return workFile(configuration.ConfigUploadName + QStringLiteral(".crf")); }
+    QString configCurrentCopy() const { return workFile(configuration.ConfigCurrentName + QStringLiteral(".crf")); }
     // A copy of the converted configuration that the nested restore run leaves alone.
-    QString keptConfigCopy() const { return workFile(ConfigUploadName + QStringLiteral("_Kept.crf")); }
+    QString keptConfigCopy() const { return workFile(configuration.ConfigUploadName + QStringLiteral("_Kept.crf")); }
     // A configuration of the device that may not be on it after this run (the converted one did not
     // reach it, or the original could not be converted), in a run that may have installed firmware.
     bool configurationUndelivered() const;
@@ -127,47 +126,16 @@ private:
     MyFtpProgress progress;
     ConfigRegisters registers;
 
-    int modelId = -1;
-    // What the run found out about the device and the image, and what its configuration needs.
-    bool PreserveConfig = false;
-    bool RestoreConfigAfterInstall = false;
-    bool FirmwareV2 = false;
-    bool LegacyConfigFirmware = false;
-    bool TargetIsG2 = false;
-    QString ConfigUploadName;
-    QString ConfigCurrentName;
-    QString extension;
-    QString fileName;
     C6000_Boot_Image plan;
-    Target target;
-    QByteArray TargetKey;
-    float NewFirmwareVersion = 0.0f;
+    int triggerStep = 100;  // the progress step of one trigger
+    // The run goes on; false after a failure or "&Cancel".
     bool RunOk = false;
-    bool connectReached = false;
-    bool UpgradeMapBuilt = false;
-    bool UpgradeLogicBuilt = false;
-    bool ConfigConverted = false;
-    int ResetWaitFactor = 1;
-    int triggerStep = 100;
-    bool restoreAfterInstall = false;
-    bool verificationFailed = false;
-    // The device configuration converted for the new firmware: whether it reached the device
-    // (uploaded and its trigger sent, or restored by the nested run) or was saved beside the firmware.
-    bool configurationConverted = false;
-    bool configurationUploaded = false;
-    bool configurationConfirmed = false;  // the device listed it as valid
-    // The device refused "ExecuteBootLoad.CFG": the configuration sent may not be installed.
-    bool configurationTriggerRefused = false;
-    bool configurationDelivered = false;
-    // The device's configuration could not be converted for the new firmware: its original is kept.
-    bool originalUnconverted = false;
-    bool configurationSaved = false;
-    bool configurationSavedOk = false;
-    bool keptCopyMade = false;
-    QString imageFile;
-    QString erasedEntry;
-    QString erasingPrefix;
-    QString acceptedEntry;
+    UploadDevice device;
+    UploadImage image;
+    UploadCompanions companions;
+    UploadConfiguration configuration;
+    CarriedConfiguration carried;
+    UploadResetWait resetWait;
 };
 
 // One network upload for the host. `outcome` holds what the run tells its caller, also when it

@@ -35,9 +35,9 @@ bool UploadRun::eraseMainImage()
     }
     host.SetProgress(0);
     bool alreadyErased = false;
-    if (!listed(erasedEntry)) {
+    if (!listed(image.erasedEntry)) {
         host.AddLog(QStringLiteral("Erasing existing ") + description() + QStringLiteral(" binary"));
-        RunOk = client.DeleteRemoteFile(imageFile);
+        RunOk = client.DeleteRemoteFile(image.remoteFile);
     } else {
         alreadyErased = true;
     }
@@ -46,7 +46,8 @@ bool UploadRun::eraseMainImage()
         return false;
     }
     const bool erased =
-        EraseWait(client, alreadyErased, erasingPrefix, erasedEntry, job.noEraseWait, job.eraseOnly, job, host);
+        EraseWait(client, alreadyErased, image.erasingPrefix, image.erasedEntry, job.noEraseWait, job.eraseOnly, job,
+                  host);
     if (job.eraseOnly)
         host.AddLog(QString());
     if (!erased) {
@@ -68,10 +69,10 @@ void UploadRun::uploadMainImage()
     host.SetProgress(0);
     triggerStep = plan.TriggerCount > 0 ? 100 / plan.TriggerCount : 100;
 
-    const QString source = ConfigConverted ? configUploadCopy() : job.file;
-    RunOk = FtpUploadFile(client, progress, 100, imageFile, source, job, host);
+    const QString source = configuration.ConfigConverted ? configUploadCopy() : job.file;
+    RunOk = FtpUploadFile(client, progress, 100, image.remoteFile, source, job, host);
     if (RunOk) {
-        if (listed(acceptedEntry))
+        if (listed(image.acceptedEntry))
             host.AddLog(QStringLiteral("Valid ") + description() + QStringLiteral(" File Uploaded"));
         else
             RunOk = false;
@@ -80,14 +81,16 @@ void UploadRun::uploadMainImage()
         host.AddLog(QStringLiteral("*** ERROR: Invalid ") + description() + QStringLiteral(" File"));
         host.SetResultsCaption(rcError);
     }
-    if (UpgradeMapBuilt && !cancelled())
-        UpgradeMapBuilt = uploadCompanion(QStringLiteral("Protocol Map"), QStringLiteral("ProtocolMap"),
-                                          QStringLiteral("Valid Upgraded Protocol Map Uploaded"),
-                                          QStringLiteral("Warning: Protocol Map uploaded but not yet validated"));
-    if (UpgradeLogicBuilt && !cancelled())
-        UpgradeLogicBuilt = uploadCompanion(QStringLiteral("Corvane Logic"), QStringLiteral("LogicController"),
-                                            QStringLiteral("Valid Upgraded Corvane Logic Uploaded"),
-                                            QStringLiteral("Warning: Corvane Logic uploaded but not yet validated"));
+    if (companions.UpgradeMapBuilt && !cancelled())
+        companions.UpgradeMapBuilt =
+            uploadCompanion(QStringLiteral("Protocol Map"), QStringLiteral("ProtocolMap"),
+                            QStringLiteral("Valid Upgraded Protocol Map Uploaded"),
+                            QStringLiteral("Warning: Protocol Map uploaded but not yet validated"));
+    if (companions.UpgradeLogicBuilt && !cancelled())
+        companions.UpgradeLogicBuilt =
+            uploadCompanion(QStringLiteral("Corvane Logic"), QStringLiteral("LogicController"),
+                            QStringLiteral("Valid Upgraded Corvane Logic Uploaded"),
+                            QStringLiteral("Warning: Corvane Logic uploaded but not yet validated"));
 }
 
 bool UploadRun::uploadCompanion(const QString& what, const QString& base, const QString& validLine,
@@ -108,22 +111,23 @@ bool UploadRun::uploadCompanion(const QString& what, const QString& base, const 
 
 void UploadRun::uploadConfigurationWithFirmware()
 {
-    if (RestoreConfigAfterInstall)
-        PreserveConfig = false;
-    if (!PreserveConfig)
+    if (configuration.RestoreConfigAfterInstall)
+        configuration.PreserveConfig = false;
+    if (!configuration.PreserveConfig)
         return;
     host.AddLog(QStringLiteral("Uploading Configuration Restore binary"));
     client.ChangeRemoteDir(QStringLiteral("../"));
     client.ChangeRemoteDir(QStringLiteral("config"));
-    PreserveConfig =
-        FtpUploadFile(client, progress, 100, ConfigUploadName + QStringLiteral(".crf"), configUploadCopy(), job, host);
-    if (PreserveConfig) {
+    configuration.PreserveConfig =
+        FtpUploadFile(client, progress, 100, configuration.ConfigUploadName + QStringLiteral(".crf"),
+                      configUploadCopy(), job, host);
+    if (configuration.PreserveConfig) {
         // Counted as uploaded either way; an unconfirmed one is also saved beside the firmware.
-        configurationConfirmed = listed(ConfigUploadName + QStringLiteral("_Valid"));
-        if (configurationConfirmed)
+        carried.confirmed = listed(configuration.ConfigUploadName + QStringLiteral("_Valid"));
+        if (carried.confirmed)
             host.AddLog(QStringLiteral("Valid Upgraded Configuration File Uploaded"));
         plan.ExecuteBootLoad_CFG = true;
-        configurationUploaded = true;
+        carried.uploaded = true;
     } else {
         host.AddLog(QStringLiteral("*** ERROR: Invalid Upgraded Configuration File"));
         host.AddLog(QStringLiteral("***        Old Configuration may be lost"));
@@ -136,7 +140,7 @@ void UploadRun::uploadConfigurationWithFirmware()
 
 void UploadRun::sendTriggers()
 {
-    if (plan.ExecuteBootLoad_AAC && !FirmwareV2) {
+    if (plan.ExecuteBootLoad_AAC && !image.FirmwareV2) {
         plan.ExecuteBootLoad_AAC = false;
         --plan.TriggerCount;
     }
@@ -155,7 +159,7 @@ void UploadRun::sendTriggers()
             break;
         if (!(plan.*trigger.Flag))
             continue;
-        const QString name = QLatin1String(trigger.NameFor(TargetIsG2));
+        const QString name = QLatin1String(trigger.NameFor(device.TargetIsG2));
         const QString folder = QLatin1String(trigger.Folder);
         if (folder != QLatin1String("bin")) {
             client.ChangeRemoteDir(QStringLiteral("../"));
@@ -171,9 +175,9 @@ void UploadRun::sendTriggers()
                 RunOk = inBin;
         }
         if (trigger.Flag == &C6000_Boot_Image::ExecuteBootLoad_CFG) {
-            configurationTriggerRefused = refused;
-            if (RunOk && configurationUploaded && configurationConfirmed && !refused)
-                configurationDelivered = true;
+            carried.triggerRefused = refused;
+            if (RunOk && carried.uploaded && carried.confirmed && !refused)
+                carried.delivered = true;
         }
     }
 }
@@ -182,7 +186,7 @@ void UploadRun::confirmOptionsAndReset()
 {
     if (plan.SoftReset) {
         const QString listing = client.GetTextDirListing();
-        const QString expected = QString::fromLatin1(ExpectedUpdateFlagsName(plan, LegacyConfigFirmware));
+        const QString expected = QString::fromLatin1(ExpectedUpdateFlagsName(plan, configuration.LegacyConfigFirmware));
         if (job.showOptionDetails) {
             host.AddLog(QStringLiteral("*** Options: ") + expected);
             host.AddLog(QStringLiteral("*** Results:"));

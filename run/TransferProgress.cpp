@@ -3,13 +3,6 @@
 #include "run/RunHost.h"
 #include "run/UploadJob.h"
 
-#include <boost/algorithm/string/predicate.hpp>
-
-#include <string>
-
-const QByteArray FinishedInfoName = QByteArrayLiteral("SendOnSocketFromSource");
-const QByteArray FinishedInfoValue = QByteArrayLiteral("Finished, success=1");
-
 bool TransferProgress::AbortCheck()
 {
     return Host.RunCancelled();
@@ -30,10 +23,8 @@ bool TransferProgress::ReportPercent(int percent)
 
 void TransferProgress::ReportInfo(const QByteArray& name, const QByteArray& value)
 {
-    const std::string nameText = name.toStdString();
-    const std::string valueText = value.toStdString();
-    if (boost::iequals(nameText, FinishedInfoName.toStdString()) &&
-        boost::iequals(valueText, FinishedInfoValue.toStdString()))
+    if (name.compare(FinishedInfoName, Qt::CaseInsensitive) == 0 &&
+        value.compare(FinishedInfoValue, Qt::CaseInsensitive) == 0)
         TransferFinished = true;
     if (!Job.consoleMode && Job.showExtraDetails)
         Host.AddLog(QStringLiteral("     Process: ") + QString::fromLocal8Bit(name) + QStringLiteral(" :-: ") +

@@ -7,10 +7,6 @@
 class RunHost;
 struct UploadJob;
 
-// The information pair by which a transfer reports that every byte of its source was sent.
-extern const QByteArray FinishedInfoName;   // "SendOnSocketFromSource"
-extern const QByteArray FinishedInfoValue;  // "Finished, success=1"
-
 // What the callbacks of the FTP client and of the run-file socket share: cancel through the host's
 // cancel state, the progress bar with an event pump, and the watch for the end-of-data pair.
 class TransferProgress : public FtpProgress {

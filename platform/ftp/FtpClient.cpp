@@ -29,7 +29,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 const QString loopbackAddress = QStringLiteral("127.0.0.1");
-const QByteArray finishedInfoName = QByteArrayLiteral("SendOnSocketFromSource");
 constexpr auto rateReportInterval = std::chrono::milliseconds(250);
 constexpr auto heartbeatInterval = std::chrono::milliseconds(FtpProgress::HeartbeatIntervalMs);
 // libcurl's upload buffer: larger than its default of 64 KiB, uploads to a fast receiver go about
@@ -329,8 +328,8 @@ struct FtpCurlCallbacks {
         if (state.sourceEndReported || !state.reportProgress || client.progress == nullptr)
             return;
         state.sourceEndReported = true;
-        client.progress->ReportInfo(finishedInfoName, whole ? QByteArrayLiteral("Finished, success=1")
-                                                            : QByteArrayLiteral("Finished, success=0"));
+        client.progress->ReportInfo(FinishedInfoName,
+                                    whole ? FinishedInfoValue : QByteArrayLiteral("Finished, success=0"));
     }
 
 private:

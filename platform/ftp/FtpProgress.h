@@ -12,6 +12,9 @@
 //   "SendOnSocketFromSource" / "Finished, success=1"  every byte of the uploaded source has been
 //                                                     sent (also for an empty source)
 //   "SendOnSocketFromSource" / "Finished, success=0"  the source ended early or could not be read
+inline const QByteArray FinishedInfoName = QByteArrayLiteral("SendOnSocketFromSource");
+inline const QByteArray FinishedInfoValue = QByteArrayLiteral("Finished, success=1");
+
 class FtpProgress {
 public:
     virtual ~FtpProgress() = default;

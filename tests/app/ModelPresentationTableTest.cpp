@@ -1,6 +1,7 @@
 #include "app/FrmMain.h"
 #include "app/ModelPresentationTable.h"
 #include "models/DeviceTypes.h"
+#include "models/ModelQueries.h"
 #include "platform/prompts/FileFilter.h"
 #include "support/QtPrinters.h"
 

@@ -1,6 +1,7 @@
 // The main window while the device keeps the final reply of an image upload (as a device does
 // while it checks or writes the image): it goes on processing events, and "&Cancel" ends the wait.
 
+#include "network/FtpSession.h"
 #include "network/Pd_ftp_progress.h"
 #include "platform/ftp/FtpClient.h"
 #include "support/DeviceSimulator.h"

@@ -2,6 +2,7 @@
 // output and settings. The session functions with a recording host are in
 // tests/unit/FtpSessionHostTest.cpp.
 
+#include "network/FtpSession.h"
 #include "network/Pd_ftp_progress.h"
 #include "platform/ftp/FtpClient.h"
 #include "support/DeviceSimulator.h"

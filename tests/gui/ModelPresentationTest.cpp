@@ -88,7 +88,7 @@ TEST_F(ModelPresentationTest, EveryModelShowsItsFamilysPanelsReminderAndButton)
         const ModelPresentation* row = FindModelPresentation(c.id);
 
         EXPECT_EQ(form->SelectedModelId(), c.id);
-        EXPECT_EQ(form->DeviceWord, QByteArray(c.deviceWord));
+        EXPECT_EQ(form->JobFromControls().deviceWord, QLatin1String(c.deviceWord));
         EXPECT_EQ(form->FileOpenDialog.defaultExtension, QLatin1String(c.extension));
         EXPECT_EQ(form->FileOpenDialog.filter, row->filter);
         EXPECT_TRUE(form->ui->edtSteps->toPlainText().contains(row->instructionsFile));
@@ -277,13 +277,13 @@ TEST_F(ModelPresentationTest, DeviceWordIsSetAgainByEveryModelChange)
 {
     auto form = start();
     chooseModel(*form, 6);
-    EXPECT_EQ(form->DeviceWord, QByteArray("Halcot KVR+"));
+    EXPECT_EQ(form->JobFromControls().deviceWord, QStringLiteral("Halcot KVR+"));
     chooseModel(*form, 0);
-    EXPECT_EQ(form->DeviceWord, QByteArray("Corvane"));
+    EXPECT_EQ(form->JobFromControls().deviceWord, QStringLiteral("Corvane"));
     chooseModel(*form, 11);
-    EXPECT_EQ(form->DeviceWord, QByteArray("4430"));
+    EXPECT_EQ(form->JobFromControls().deviceWord, QStringLiteral("4430"));
     chooseModel(*form, 5);
-    EXPECT_EQ(form->DeviceWord, QByteArray("QX-III"));
+    EXPECT_EQ(form->JobFromControls().deviceWord, QStringLiteral("QX-III"));
 }
 
 TEST_F(ModelPresentationTest, CompletionStepsShowBelowTheInstructionsUntilTheNextModelChange)

@@ -1,5 +1,6 @@
 #include "app/ComboValues.h"
 #include "models/DeviceTypes.h"
+#include "models/ModelQueries.h"
 #include "support/window/RecordingForm.h"
 #include "support/window/TestInstallation.h"
 #include "ui_FrmMain.h"

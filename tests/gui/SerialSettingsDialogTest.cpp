@@ -83,7 +83,7 @@ protected:
 TEST_F(SerialSettingsDialogTest, ItsLayoutAndCaptions)
 {
     auto form = start();
-    TAdvCommSettingsForm& dialog = *form->AdvCommSettingsForm;
+    TAdvCommSettingsForm& dialog = *form->findChild<TAdvCommSettingsForm*>();
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Advanced Serial Communications"));
     EXPECT_EQ(dialog.baseUi->lblTitleText->text(), QStringLiteral("Advanced Serial Communications"));
     EXPECT_TRUE(dialog.ui->grpbxQXIV->isHidden());
@@ -215,7 +215,7 @@ TEST_F(SerialSettingsDialogTest, EveryEditEnablesOk)
 TEST_F(SerialSettingsDialogTest, NumericEditsTakeWholeNumbersAndTheWaitFactorThreeCharacters)
 {
     auto form = start();
-    TAdvCommSettingsForm& dialog = *form->AdvCommSettingsForm;
+    TAdvCommSettingsForm& dialog = *form->findChild<TAdvCommSettingsForm*>();
     dialog.ui->edTimeOut->clear();
     typeInto(dialog.ui->edTimeOut, QStringLiteral("12.5e3x"));
     EXPECT_EQ(dialog.ui->edTimeOut->text(), QStringLiteral("1253"));

@@ -69,18 +69,19 @@ protected:
 TEST_F(SettingsDialogsTest, BaseDialogIsCreatedButNeverShown)
 {
     auto form = start();
-    ASSERT_NE(form->DlgEditorBaseForm, nullptr);
-    EXPECT_EQ(form->DlgEditorBaseForm->windowTitle(), QStringLiteral("<Dialog Base Class Form>"));
-    EXPECT_EQ(form->DlgEditorBaseForm->baseUi->lblTitleText->text(), QStringLiteral("Title Text"));
-    EXPECT_EQ(form->DlgEditorBaseForm->baseUi->btnOk->text(), QStringLiteral("&OK"));
-    EXPECT_EQ(form->DlgEditorBaseForm->baseUi->btnCancel->text(), QStringLiteral("&Cancel"));
-    EXPECT_TRUE(form->DlgEditorBaseForm->isHidden());
+    const auto* base = form->findChild<TDlgEditorBaseForm*>(QStringLiteral("DlgEditorBaseForm"));
+    ASSERT_NE(base, nullptr);
+    EXPECT_EQ(base->windowTitle(), QStringLiteral("<Dialog Base Class Form>"));
+    EXPECT_EQ(base->baseUi->lblTitleText->text(), QStringLiteral("Title Text"));
+    EXPECT_EQ(base->baseUi->btnOk->text(), QStringLiteral("&OK"));
+    EXPECT_EQ(base->baseUi->btnCancel->text(), QStringLiteral("&Cancel"));
+    EXPECT_TRUE(base->isHidden());
 }
 
 TEST_F(SettingsDialogsTest, AvailableModelsDialogCaptionsAndGroups)
 {
     auto form = start();
-    TfrmSelectModels& dialog = *form->frmSelectModels;
+    TfrmSelectModels& dialog = *form->findChild<TfrmSelectModels*>();
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Available Models"));
     EXPECT_EQ(dialog.baseUi->lblTitleText->text(), QStringLiteral("Available Models"));
     EXPECT_EQ(dialog.findChild<QGroupBox*>(QStringLiteral("grpbxSelectModels"))->title(),
@@ -239,7 +240,8 @@ TEST_F(SettingsDialogsTest, EnterInAFreshlyOpenedDialogPressesCancel)
 {
     auto form = start();
     const QByteArray before = settingsFile();
-    for (QDialog* dialog : {static_cast<QDialog*>(form->frmSelectModels), static_cast<QDialog*>(form->AdvCommSettingsForm)}) {
+    for (QDialog* dialog : {static_cast<QDialog*>(form->findChild<TfrmSelectModels*>()),
+                            static_cast<QDialog*>(form->findChild<TAdvCommSettingsForm*>())}) {
         SCOPED_TRACE(dialog->objectName().toStdString());
         // Whatever the caller changed before showing, the dialog opens with OK disabled.
         static_cast<TDlgEditorBaseForm*>(dialog)->EnableOk();

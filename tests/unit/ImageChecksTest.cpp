@@ -1,5 +1,6 @@
 #include "network/DeviceIdentification.h"
 #include "network/FileHeaders.h"
+#include "network/ImageChecks.h"
 #include "run/Target.h"
 #include "network/ImageChecks.h"
 #include "support/QtPrinters.h"
