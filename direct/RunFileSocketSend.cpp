@@ -22,7 +22,7 @@ bool RunFileSocket::SendFile(RunFileSource& file, int stallTimeoutMs)
     discardUnread();
     const bool sent = sendFile(file, stallTimeoutMs);
     if (callback != nullptr)
-        callback->ReportInfo(FinishedInfoName, sent ? FinishedInfoValue : QByteArrayLiteral("Finished, success=0"));
+        callback->ReportInfo(FinishedInfoName, sent ? FinishedInfoValue : FailedInfoValue);
     return sent;
 }
 

@@ -3,6 +3,8 @@
 #include "run/RunHost.h"
 #include "run/UploadJob.h"
 
+#include <boost/algorithm/string/predicate.hpp>
+
 bool TransferProgress::AbortCheck()
 {
     return Host.RunCancelled();
@@ -23,8 +25,7 @@ bool TransferProgress::ReportPercent(int percent)
 
 void TransferProgress::ReportInfo(const QByteArray& name, const QByteArray& value)
 {
-    if (name.compare(FinishedInfoName, Qt::CaseInsensitive) == 0 &&
-        value.compare(FinishedInfoValue, Qt::CaseInsensitive) == 0)
+    if (boost::iequals(name, FinishedInfoName) && boost::iequals(value, FinishedInfoValue))
         TransferFinished = true;
     if (!Job.consoleMode && Job.showExtraDetails)
         Host.AddLog(QStringLiteral("     Process: ") + QString::fromLocal8Bit(name) + QStringLiteral(" :-: ") +

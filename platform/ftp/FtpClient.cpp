@@ -329,7 +329,7 @@ struct FtpCurlCallbacks {
             return;
         state.sourceEndReported = true;
         client.progress->ReportInfo(FinishedInfoName,
-                                    whole ? FinishedInfoValue : QByteArrayLiteral("Finished, success=0"));
+                                    whole ? FinishedInfoValue : FailedInfoValue);
     }
 
 private:

@@ -14,6 +14,7 @@
 //   "SendOnSocketFromSource" / "Finished, success=0"  the source ended early or could not be read
 inline const QByteArray FinishedInfoName = QByteArrayLiteral("SendOnSocketFromSource");
 inline const QByteArray FinishedInfoValue = QByteArrayLiteral("Finished, success=1");
+inline const QByteArray FailedInfoValue = QByteArrayLiteral("Finished, success=0");
 
 class FtpProgress {
 public:
