@@ -203,11 +203,7 @@ TEST_F(UploadRunTest, ARestoreAfterInstallRunsNestedThroughBegin)
     EXPECT_THAT(filesDuringWaits, Each(image));
     EXPECT_EQ(form->ui->edFlashFile->text(), image);
     // The firmware went up without its configuration; the nested run sent it after the restart.
-    EXPECT_EQ(stored(), (QStringList{"/bin/BootImage.bin", "/bin/ExecuteBootLoad.M4", "/bin/ExecuteBootLoad.WEB",
-                                     "/bin/ExecuteBootLoad.BLD", "/bin/ExecuteBootLoad.ALE", "/bin/ExecuteBootLoad.AIC",
-                                     "/bin/ExecuteBootLoad.ARF", "/bin/ExecuteBootLoad.AAC", "/bin/SoftReset.exe",
-                                     "/config/C6600_Config_Upload.crf", "/config/ExecuteBootLoad.CFG",
-                                     "/bin/SoftReset.exe"}));
+    EXPECT_EQ(stored(), RestoreAfterInstallStores);
     ASSERT_EQ(device->Events("reset").size(), 2u);
     EXPECT_TRUE(device->Events("reset").back()["installed_config"].toBool());
     EXPECT_EQ(device->Events("reset").back()["config_version"].toString(), "2.152");

@@ -5,6 +5,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -30,3 +31,12 @@ bool DeviceReturnsAfterReset(const QJsonObject& scenario);
 // once the log (`logText`) newly ends with the reset wait's line, it waits for the device's next
 // "up" event.
 std::function<void()> AwaitRestartInResetWaits(const DeviceSimulator& device, std::function<QString()> logText);
+
+// What a C6600 device stores, in order, when its configuration is restored after the install of
+// firmware 2.152: the image and its seven triggers, the reset; then the nested run's converted
+// configuration, its trigger and the reset.
+inline const QStringList RestoreAfterInstallStores = {
+    "/bin/BootImage.bin",         "/bin/ExecuteBootLoad.M4",  "/bin/ExecuteBootLoad.WEB",
+    "/bin/ExecuteBootLoad.BLD",   "/bin/ExecuteBootLoad.ALE", "/bin/ExecuteBootLoad.AIC",
+    "/bin/ExecuteBootLoad.ARF",   "/bin/ExecuteBootLoad.AAC", "/bin/SoftReset.exe",
+    "/config/C6600_Config_Upload.crf", "/config/ExecuteBootLoad.CFG", "/bin/SoftReset.exe"};
