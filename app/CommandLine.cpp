@@ -235,7 +235,7 @@ QString TMainForm::StripModelPrefix(const QString& text)
 // option it returns false and the window opens, unless there is no display to open it on.
 bool TMainForm::RunCommandLine()
 {
-    const CommandLineParameters parameters = ParseCommandLine(Context.arguments);
+    const CommandLineParameters& parameters = Context.commandLine;
     ConsoleMode = true;
     ErrorFlags = 0;
     for (const Tool* tool : {&mapTool, &logicTool}) {

@@ -101,7 +101,8 @@ CommandLineSwitch SplitSwitch(const QString& argument)
 CommandLineParameters ParseCommandLine(const QStringList& arguments)
 {
     CommandLineParameters parameters;
-    parameters.startsDriver = StartsCommandLine(arguments);
+    // The driver starts when the first argument is not empty.
+    parameters.startsDriver = !arguments.isEmpty() && !arguments.constFirst().isEmpty();
     Parser parser(parameters);
     for (const QString& argument : arguments)
         parser.read(SplitSwitch(argument));
@@ -109,12 +110,3 @@ CommandLineParameters ParseCommandLine(const QStringList& arguments)
     return parameters;
 }
 
-bool StartsCommandLine(const QStringList& arguments)
-{
-    return !arguments.isEmpty() && !arguments.constFirst().isEmpty();
-}
-
-bool HoldsJob(const QStringList& arguments)
-{
-    return ParseCommandLine(arguments).holdsJob;
-}

@@ -67,9 +67,3 @@ struct CommandLineParameters {
 // made absolute against the current folder, so that the file a job uses and the one remembered for
 // the model are the same wherever it is read.
 CommandLineParameters ParseCommandLine(const QStringList& arguments);
-
-// Whether the arguments start the command-line driver (the first one is not empty).
-bool StartsCommandLine(const QStringList& arguments);
-
-// Whether the driver runs a job and ends the process instead of opening the window.
-bool HoldsJob(const QStringList& arguments);

@@ -108,7 +108,7 @@ void TMainForm::FormCreate()
     ui->cbxUsePassiveMode->setChecked(IniCtrlMain.ReadBool(QStringLiteral("FTP"), QStringLiteral("Passive"), false));
     runStartupStep("tool groups", [this] { setUpToolGroups(); });
 
-    if (StartsCommandLine(Context.arguments)) {
+    if (Context.commandLine.startsDriver) {
         LoggingClient.Disable();
         KeepLogFile = false;
         LogFileLines.clear();

@@ -6,11 +6,11 @@
 #include "platform/sleeper/Sleeper.h"
 #include "platform/sound/SoundPlayer.h"
 
-MainFormContext DesktopContext(const QString& installFolder, const QStringList& arguments)
+MainFormContext DesktopContext(const QString& installFolder, CommandLineParameters commandLine)
 {
     MainFormContext context;
     context.installFolder = installFolder;
-    context.arguments = arguments;
+    context.commandLine = std::move(commandLine);
     context.prompts = std::make_shared<DesktopUserPrompts>();
     context.sound = std::make_shared<DesktopSoundPlayer>();
     context.console = std::make_shared<StandardOutputConsole>();

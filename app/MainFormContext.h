@@ -1,7 +1,8 @@
 #pragma once
 
+#include "app/CommandLineSwitches.h"
+
 #include <QString>
-#include <QStringList>
 
 #include <memory>
 
@@ -11,11 +12,11 @@ class Sleeper;
 class SoundPlayer;
 class UserPrompts;
 
-// What the main window is built with: where its installation lives, the program's arguments
-// and the services that stand between it and the desktop. Tests pass their own.
+// What the main window is built with: where its installation lives, what the program's arguments
+// ask for and the services that stand between it and the desktop. Tests pass their own.
 struct MainFormContext {
     QString installFolder;
-    QStringList arguments;  // without the program name
+    CommandLineParameters commandLine;
     std::shared_ptr<UserPrompts> prompts;
     std::shared_ptr<SoundPlayer> sound;
     std::shared_ptr<ConsoleOutput> console;
@@ -25,4 +26,4 @@ struct MainFormContext {
 };
 
 // The services of a real desktop session for an installation in `installFolder`.
-MainFormContext DesktopContext(const QString& installFolder, const QStringList& arguments);
+MainFormContext DesktopContext(const QString& installFolder, CommandLineParameters commandLine);

@@ -33,7 +33,8 @@ int main(int argc, char* argv[])
     // A job never shows the window, so it needs no display (and must not fail on one that is set
     // but unreachable). Any other start without a display ends instead of opening the window.
     const bool headlessStart = !hasDisplay() && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
-    if (HoldsJob(arguments) || headlessStart)
+    CommandLineParameters commandLine = ParseCommandLine(arguments);
+    if (commandLine.holdsJob || headlessStart)
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication application(argc, argv);
@@ -41,7 +42,7 @@ int main(int argc, char* argv[])
 
     int exitCode = 0;
     {
-        MainFormContext context = DesktopContext(QCoreApplication::applicationDirPath(), arguments);
+        MainFormContext context = DesktopContext(QCoreApplication::applicationDirPath(), std::move(commandLine));
         context.windowless = QGuiApplication::platformName() == QLatin1String("offscreen");
         TMainForm mainForm(std::move(context));
         TerminationSignals termination;

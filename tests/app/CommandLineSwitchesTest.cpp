@@ -47,7 +47,6 @@ void expectParsed(const Case& c)
     EXPECT_EQ(parameters.settings, c.settings);
     EXPECT_EQ(parameters.jobSwitches, c.jobSwitches);
     EXPECT_EQ(parameters.holdsJob, c.holdsJob);
-    EXPECT_EQ(HoldsJob(c.arguments), c.holdsJob);
 }
 
 TEST(CommandLineSwitchesTest, EachSwitchReadsItsValue)
@@ -169,9 +168,7 @@ TEST(CommandLineSwitchesTest, TheDriverStartsWhenTheFirstArgumentIsNotEmpty)
         SCOPED_TRACE(c.arguments.join(' ').toStdString());
         const CommandLineParameters parameters = ParseCommandLine(c.arguments);
         EXPECT_EQ(parameters.startsDriver, c.startsDriver);
-        EXPECT_EQ(StartsCommandLine(c.arguments), c.startsDriver);
         EXPECT_EQ(parameters.holdsJob, c.holdsJob);
-        EXPECT_EQ(HoldsJob(c.arguments), c.holdsJob);
     }
 }
 

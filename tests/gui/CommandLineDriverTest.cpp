@@ -243,7 +243,7 @@ TEST_F(CommandLineDriverTest, ToolSwitchesWithTheToolsInstalled)
         form->ui->grpbxTabulon->setEnabled(true);
         form->ui->grpbxCLogic->setEnabled(true);
         installation.console->written.clear();
-        form->Context.arguments = c.arguments;
+        form->Context.commandLine = ParseCommandLine(c.arguments);
         ASSERT_TRUE(form->RunCommandLine());
 
         EXPECT_EQ(form->ui->grpbxTabulon->isChecked(), !c.mapFile.isEmpty());

@@ -40,7 +40,7 @@ MainFormContext TestInstallation::context(const QStringList& arguments) const
 {
     MainFormContext context;
     context.installFolder = folder();
-    context.arguments = arguments;
+    context.commandLine = ParseCommandLine(arguments);
     context.prompts = prompts;
     context.sound = sound;
     context.console = console;
