@@ -12,10 +12,12 @@
 
 #include <QByteArray>
 #include <QDialog>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QString>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -51,6 +53,16 @@ inline MainFormContext SilentContext(const QString& installFolder, std::shared_p
                            std::make_shared<SilentConsole>(),
                            std::make_shared<SystemSerialPortSource>(),
                            std::move(sleeper)};
+}
+
+// Writes the file whole; a benchmark that cannot write its set-up ends at once.
+inline void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        std::exit(1);
+    }
 }
 
 // A C6600 image of firmware 2.152 with a random body.

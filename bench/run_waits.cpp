@@ -13,7 +13,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -87,10 +86,8 @@ RunFigures measureRun(QApplication& application, const QTemporaryDir& dir, const
     }
     const QString install = dir.filePath(name);
     QDir().mkpath(install);
-    QFile settings(install + "/Quillmark.ini");
-    settings.open(QIODevice::WriteOnly);
-    settings.write(QByteArray("[Default]\nC6x00ResetTimeout=") + QByteArray::number(resetWaitSeconds) + "\n");
-    settings.close();
+    bench::WriteFile(install + "/Quillmark.ini",
+                     QByteArray("[Default]\nC6x00ResetTimeout=") + QByteArray::number(resetWaitSeconds) + "\n");
 
     MainFormContext context = bench::SilentContext(install, sleeper);
     TMainForm form(context);
@@ -140,17 +137,11 @@ int main(int argc, char* argv[])
     const int resetWaitSeconds = argc > 3 ? std::atoi(argv[3]) : 3;
 
     QTemporaryDir dir;
-    {
-        QFile image(dir.filePath("image.bin"));
-        image.open(QIODevice::WriteOnly);
-        image.write(bench::ImageOf(mebibytes));
-    }
-    QFile scenario(dir.filePath("device.json"));
-    scenario.open(QIODevice::WriteOnly);
+    bench::WriteFile(dir.filePath("image.bin"), bench::ImageOf(mebibytes));
     // An erase of 2.5 s (polled each second) and a restart of 1 s within the reset wait.
-    scenario.write(R"({"user": "bench", "password": "bench_pw", "erase_seconds": 2.5, "erase_steps": 5,
+    bench::WriteFile(dir.filePath("device.json"),
+                     R"({"user": "bench", "password": "bench_pw", "erase_seconds": 2.5, "erase_steps": 5,
                       "reset_delay": 0.05, "reset_downtime": 1.0})");
-    scenario.close();
 
     std::printf("image: %d MiB, reset wait: %d s, %d runs of each\n", mebibytes, resetWaitSeconds, runs);
     std::printf("%-16s %4s %8s %14s  %s\n", "waits", "run", "wall s", "longest gap ms", "last log line at the longest gap");

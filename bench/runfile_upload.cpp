@@ -166,10 +166,8 @@ int runUpload(int argc, char* argv[], int port, const char* path)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
     QTemporaryDir install;
-    QFile settings(install.filePath("Quillmark.ini"));
-    settings.open(QIODevice::WriteOnly);
-    settings.write("[Default]\nRunFileDeviceAddress=127.0.0.1\nRunFilePcPrefix=127.0.0.1\n");
-    settings.close();
+    bench::WriteFile(install.filePath("Quillmark.ini"),
+                     "[Default]\nRunFileDeviceAddress=127.0.0.1\nRunFilePcPrefix=127.0.0.1\n");
     MainFormContext context = bench::SilentContext(install.path(), std::make_shared<EventLoopSleeper>());
     TMainForm form(context);
     form.FormCreate();

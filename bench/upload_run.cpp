@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -82,23 +81,17 @@ int main(int argc, char* argv[])
     const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
 
     QTemporaryDir dir;
-    {
-        QFile image(dir.filePath("image.bin"));
-        image.open(QIODevice::WriteOnly);
-        image.write(bench::ImageOf(mebibytes));
-    }
-    QFile scenario(dir.filePath("device.json"));
-    scenario.open(QIODevice::WriteOnly);
-    scenario.write(R"({"user": "bench", "password": "bench_pw", "erase_seconds": 0.2, "reset_delay": 0.05,
+    bench::WriteFile(dir.filePath("image.bin"), bench::ImageOf(mebibytes));
+    bench::WriteFile(dir.filePath("device.json"),
+                     R"({"user": "bench", "password": "bench_pw", "erase_seconds": 0.2, "reset_delay": 0.05,
                       "reset_downtime": 0.2})");
-    scenario.close();
 
     std::printf("image: %d MiB, %d runs\n", mebibytes, runs);
     std::printf("%-6s %10s %12s %12s %12s %12s %14s\n", "run", "wall s", "waits s", "overhead s", "upload s",
                 "max gap ms", "gap ends at s");
     for (int run = 1; run <= runs; ++run) {
         QProcess device;
-        device.start("/usr/bin/python3", {bench::deviceSimulatorScript, "--scenario", scenario.fileName()});
+        device.start("/usr/bin/python3", {bench::deviceSimulatorScript, "--scenario", dir.filePath("device.json")});
         device.waitForReadyRead(10000);
         const int port = QString::fromLatin1(device.readLine()).section(' ', 1).trimmed().toInt();
         if (port <= 0) {
@@ -108,10 +101,7 @@ int main(int argc, char* argv[])
 
         const QString install = dir.filePath(QString("install%1").arg(run));
         QDir().mkpath(install);
-        QFile settings(install + "/Quillmark.ini");
-        settings.open(QIODevice::WriteOnly);
-        settings.write("[Default]\nC6x00ResetTimeout=20\n");
-        settings.close();
+        bench::WriteFile(install + "/Quillmark.ini", "[Default]\nC6x00ResetTimeout=20\n");
 
         auto sleeper = std::make_shared<MeasuringSleeper>();
         MainFormContext context = bench::SilentContext(install, sleeper);
