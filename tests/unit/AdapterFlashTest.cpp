@@ -380,19 +380,24 @@ TEST_F(AdapterFlashTest, LibraryTextsAreCutAtFourKilobytesBeforeTheyAreLogged)
     EXPECT_EQ(host.log.at(failed + 1), reason.left(4096));
 }
 
+// A job for the model 0 with one empty part in `folder`.
+UploadJob EmptyPartJob(const QTemporaryDir& folder)
+{
+    UploadJob job;
+    job.file = QDir(folder.path()).filePath("C5500_1_1.HEX");
+    QFile(job.file).open(QIODevice::WriteOnly);
+    job.modelId = 0;
+    job.deviceWord = Corvane;
+    return job;
+}
+
 TEST(AdapterLibraryMissingTest, AMissingFunctionFailsItsStepWithTheLoadersReason)
 {
     RecordingHost host;
     SimulatedAdapter adapter(host.installFolder.path(), false);
     QTemporaryDir files;
-    const QString file = QDir(files.path()).filePath("C5500_1_1.HEX");
-    QFile part(file);
-    ASSERT_TRUE(part.open(QIODevice::WriteOnly));
-    part.close();
-    UploadJob job;
-    job.file = file;
-    job.modelId = 0;
-    job.deviceWord = Corvane;
+    const UploadJob job = EmptyPartJob(files);
+    ASSERT_TRUE(QFile::exists(job.file));
     FlashViaAdapter(host, job);
 
     const qsizetype failed = host.log.indexOf("Unable to Restart Corvane");
@@ -408,14 +413,8 @@ TEST(AdapterLibraryMissingTest, AMissingFunctionFailsItsStepWithTheLoadersReason
 TEST(AdapterLibraryMissingTest, TheRunEndsAtTheEraseWithTheLoadersReason)
 {
     QTemporaryDir files;
-    const QString file = QDir(files.path()).filePath("C5500_1_1.HEX");
-    QFile part(file);
-    ASSERT_TRUE(part.open(QIODevice::WriteOnly));
-    part.close();
-    UploadJob job;
-    job.file = file;
-    job.modelId = 0;
-    job.deviceWord = Corvane;
+    const UploadJob job = EmptyPartJob(files);
+    ASSERT_TRUE(QFile::exists(job.file));
     {
         // A library that an earlier run in this process loaded from its own folder stays loaded; a
         // run without one must not be handed that copy.
