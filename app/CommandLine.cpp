@@ -10,7 +10,11 @@
 #include "network/UploadPlan.h"
 #include "network/Verification.h"
 #include "platform/files/DurableFile.h"
+#include "platform/ftp/FtpRemotePath.h"
 #include "ui_FrmMain.h"
+
+#include <QHash>
+#include <QSignalBlocker>
 
 #include <algorithm>
 #include <exception>
@@ -105,7 +109,7 @@ public:
         switch (option.kind) {
         case SettingSwitch::Kind::Model: selectModel(option.value, true); break;
         case SettingSwitch::Kind::ComPort: SetComboValue(ui.cbCOMPort, option.value); break;
-        case SettingSwitch::Kind::Address: ui.edtIPAddress->setText(option.value); form.SaveModelIPAddress(); break;
+        case SettingSwitch::Kind::Address: setAddress(option.value); break;
         case SettingSwitch::Kind::User: ui.edtUserName->setText(option.value); break;
         case SettingSwitch::Kind::FtpPort: ui.edtFTPPort->setText(option.value); form.SaveModelFTPPort(); break;
         case SettingSwitch::Kind::Password: ui.edtPassword->setText(option.value); break;
@@ -175,6 +179,33 @@ private:
         }
         form.ui->cbCorvaneType->setCurrentIndex(index);
         form.cbCorvaneTypeChange();
+        showUnsavedAddress();
+    }
+
+    // An address that is not whole is not saved for the model, yet it stays the model's address
+    // for this start, so that the job stops at its check as it would with the address saved.
+    void setAddress(const QString& address)
+    {
+        const QString key = form.ModelKey(QStringLiteral("IPAddress_"));
+        if (IsValidIPv4Address(address)) {
+            unsavedAddresses.remove(key);
+            form.ui->edtIPAddress->setText(address);
+            form.SaveModelIPAddress();
+            return;
+        }
+        unsavedAddresses.insert(key, address);
+        showUnsavedAddress();
+    }
+
+    // The model change shows the saved address; the unsaved one of that model takes its place. The
+    // editor saves every change it shows, so it is set unheard.
+    void showUnsavedAddress()
+    {
+        const auto unsaved = unsavedAddresses.constFind(form.ModelKey(QStringLiteral("IPAddress_")));
+        if (unsaved == unsavedAddresses.cend())
+            return;
+        const QSignalBlocker unheard(form.ui->edtIPAddress);
+        form.ui->edtIPAddress->setText(*unsaved);
     }
 
     void setFlashFile(const QString& file)
@@ -206,6 +237,7 @@ private:
     }
 
     TMainForm& form;
+    QHash<QString, QString> unsavedAddresses;  // by the model's address key
 };
 
 // The captured lines with CR LF line ends; a file that cannot be written whole is reported on the
@@ -244,12 +276,14 @@ bool TMainForm::RunCommandLine()
     }
 
     AppliedSwitches applied(*this);
-    const bool modelRefused =
+    const bool jobRefused =
         std::any_of(parameters.settings.begin(), parameters.settings.end(), [&](const SettingSwitch& option) {
-            return option.kind == SettingSwitch::Kind::Model && !applied.knowsModel(option.value);
+            return !option.error.isEmpty()
+                || (option.kind == SettingSwitch::Kind::Model && !applied.knowsModel(option.value));
         });
-    // A job that an unknown model stops writes no settings, not even for the switches met before it.
-    SettingsHeld = parameters.holdsJob && modelRefused;
+    // A job that an unknown model or an unreadable value stops writes no settings, not even for the
+    // switches met before it.
+    SettingsHeld = parameters.holdsJob && jobRefused;
 
     for (const SettingSwitch& option : parameters.settings)
         applied.guarded([&] { applied.apply(option); });
@@ -299,7 +333,7 @@ bool TMainForm::RunCommandLine()
         const HourglassCursor cursor;
         applied.guarded([&] {
             // A termination signal that came before the job started leaves it undone.
-            if (!modelRefused && !TerminationRequest)
+            if (!jobRefused && !TerminationRequest)
                 runJob();
         });
     }
@@ -328,6 +362,8 @@ void TMainForm::endWithoutWindow()
     ConsoleMode = true;
     NamePreviousRunCopies();
     AddLog(QStringLiteral("Error: No flash file included"));
+    AddLog(QStringLiteral("Error: The window cannot be shown without a display; a job option (-f:, -v: or -e:) "
+                          "runs without one"));
     AddErrorFlag(efFlashing);
     ExitCode = ErrorFlags;
 }

@@ -11,13 +11,30 @@ QString absoluteFile(const QString& value)
     return value.isEmpty() ? value : QDir::cleanPath(QDir::current().absoluteFilePath(value));
 }
 
+// A value that cannot be read stops the job; the error names the option and the value.
+QString optionError(char letter, const QString& value, const QString& reason)
+{
+    return QStringLiteral("Option -") + QLatin1Char(letter) + QStringLiteral(": '") + value + QStringLiteral("' ")
+        + reason;
+}
+
 SettingSwitch comPortSwitch(const QString& value)
 {
     bool ok = false;
     const int number = value.toInt(&ok);
     if (!ok)
-        return {SettingSwitch::Kind::ComPort, value, QLatin1Char('\'') + value + QStringLiteral("' is not a valid integer value")};
+        return {SettingSwitch::Kind::ComPort, value, optionError('c', value, QStringLiteral("is not a valid integer value"))};
     return {SettingSwitch::Kind::ComPort, QString::number(number), QString()};
+}
+
+SettingSwitch ftpPortSwitch(const QString& value)
+{
+    bool ok = false;
+    const int number = value.toInt(&ok);
+    if (!ok || number < 1 || number > 65535)
+        return {SettingSwitch::Kind::FtpPort, value,
+                optionError('s', value, QStringLiteral("is not a valid port number (1 to 65535)"))};
+    return {SettingSwitch::Kind::FtpPort, value, QString()};
 }
 
 // f: the job follows the file's extension.
@@ -46,7 +63,7 @@ public:
         case 'c': result.settings.push_back(comPortSwitch(value)); break;
         case 'i': setting(SettingSwitch::Kind::Address, value); break;
         case 'u': setting(SettingSwitch::Kind::User, value); break;
-        case 's': setting(SettingSwitch::Kind::FtpPort, value); break;
+        case 's': result.settings.push_back(ftpPortSwitch(value)); break;
         case 'p': setting(SettingSwitch::Kind::Password, value); break;
         case 'n': setting(SettingSwitch::Kind::NoEraseWait, value); break;
         case 'o': setting(SettingSwitch::Kind::LogFile, absoluteFile(value)); break;

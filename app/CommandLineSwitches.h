@@ -23,7 +23,8 @@ struct SettingSwitch {
     Kind kind;
     // The model as written, the COM port as decimal text, the log file made absolute.
     QString value;
-    // Why the switch cannot act ("'abc' is not a valid integer value"); reported when it is met.
+    // Why the switch cannot act ("Option -c: 'abc' is not a valid integer value"): a COM port that is
+    // no whole number, an FTP port outside 1 to 65535. Reported when it is met; it stops the job.
     QString error{};
 
     bool operator==(const SettingSwitch&) const = default;

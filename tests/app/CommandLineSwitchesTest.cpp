@@ -95,16 +95,31 @@ TEST(CommandLineSwitchesTest, OnlyTheLetterAndTheValueAreRead)
         expectParsed(c);
 }
 
-TEST(CommandLineSwitchesTest, AComPortThatIsNoWholeNumberCarriesItsError)
+// A COM port that is no whole number and an FTP port outside 1 to 65535 carry an error that names
+// the option and its value; valid values read as before.
+TEST(CommandLineSwitchesTest, AValueThatCannotBeReadCarriesItsError)
 {
+    const QString noInteger = QStringLiteral("' is not a valid integer value");
+    const QString noPort = QStringLiteral("' is not a valid port number (1 to 65535)");
     const Case cases[] = {
-        {"letters", {"-c:abc"}, {{Setting::ComPort, "abc", "'abc' is not a valid integer value"}}, {}, false},
-        {"empty", {"-c"}, {{Setting::ComPort, "", "'' is not a valid integer value"}}, {}, false},
-        {"a fraction", {"-c:2.5"}, {{Setting::ComPort, "2.5", "'2.5' is not a valid integer value"}}, {}, false},
-        {"leading zeros", {"-c:007"}, {{Setting::ComPort, "7"}}, {}, false},
-        // The error stands in the switch's place: the switches around it still act.
+        {"COM port: letters", {"-c:abc"}, {{Setting::ComPort, "abc", "Option -c: 'abc" + noInteger}}, {}, false},
+        {"COM port: empty", {"-c"}, {{Setting::ComPort, "", "Option -c: '" + noInteger}}, {}, false},
+        {"COM port: a fraction", {"-c:2.5"}, {{Setting::ComPort, "2.5", "Option -c: '2.5" + noInteger}}, {}, false},
+        {"COM port: leading zeros", {"-c:007"}, {{Setting::ComPort, "7"}}, {}, false},
+        {"FTP port: letters", {"-s:abc"}, {{Setting::FtpPort, "abc", "Option -s: 'abc" + noPort}}, {}, false},
+        {"FTP port: empty", {"-s:"}, {{Setting::FtpPort, "", "Option -s: '" + noPort}}, {}, false},
+        {"FTP port: zero", {"-s:0"}, {{Setting::FtpPort, "0", "Option -s: '0" + noPort}}, {}, false},
+        {"FTP port: above the range", {"-s:65536"}, {{Setting::FtpPort, "65536", "Option -s: '65536" + noPort}}, {},
+         false},
+        {"FTP port: negative", {"-s:-21"}, {{Setting::FtpPort, "-21", "Option -s: '-21" + noPort}}, {}, false},
+        {"FTP port: a fraction", {"-s:21.5"}, {{Setting::FtpPort, "21.5", "Option -s: '21.5" + noPort}}, {}, false},
+        {"FTP port: the lowest", {"-s:1"}, {{Setting::FtpPort, "1"}}, {}, false},
+        {"FTP port: the highest", {"-s:65535"}, {{Setting::FtpPort, "65535"}}, {}, false},
+        // An address is no error here: one that is not whole stops the job at its address check.
+        {"address not whole", {"-i:300.1.1.1"}, {{Setting::Address, "300.1.1.1"}}, {}, false},
+        // The error stands in the switch's place: the switches around it are read as usual.
         {"in its place", {"-u:a", "-c:x1", "-o:run.log"},
-         {{Setting::User, "a"}, {Setting::ComPort, "x1", "'x1' is not a valid integer value"},
+         {{Setting::User, "a"}, {Setting::ComPort, "x1", "Option -c: 'x1" + noInteger},
           {Setting::LogFile, absolute("run.log")}},
          {}, false},
     };

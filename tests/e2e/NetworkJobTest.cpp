@@ -218,6 +218,57 @@ TEST_F(NetworkJobTest, TextThatCannotBeReadFailsTheJobBeforeTheDeviceIsTouched)
     }
 }
 
+// An option value that cannot be read reaches neither the device nor the settings: a COM or FTP
+// port stops the job before it starts, an address that is not whole stops it at its check.
+TEST_F(NetworkJobTest, AnOptionValueThatCannotBeReadStopsTheJobBeforeTheDevice)
+{
+    struct Case {
+        const char* name;
+        int replaced;  // the device argument it replaces, or -1 when it is added
+        QString option;
+        const char* job;
+        QString line;
+        int exitCode;
+        bool settingsKept;  // the whole file, not only the address and the port
+    };
+    const QString invalidAddress = "Error: Invalid IP Address Please enter a valid address.";
+    const Case cases[] = {
+        {"COM port", -1, "-c:x", "-f:", "Error: Option -c: 'x' is not a valid integer value", efFlashing, true},
+        {"FTP port", 2, "-s:abc", "-f:", "Error: Option -s: 'abc' is not a valid port number (1 to 65535)",
+         efFlashing, true},
+        {"FTP port out of range", 2, "-s:70000", "-v:",
+         "Error: Option -s: '70000' is not a valid port number (1 to 65535)", efFlashing, true},
+        {"address", 1, "-i:300.1.1.1", "-f:", invalidAddress, efFlashing, false},
+        {"address, verify only", 1, "-i:1.2.3", "-v:", invalidAddress, efVerification, false},
+    };
+    startDevice();
+    const QByteArray earlier = "[Default]\nC6x00ResetTimeout=2\nIPAddress_6600=127.0.0.1\nFTPPort_6600="
+                               + QByteArray::number(device->Port()) + "\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        installation.writeFile("Quillmark.ini", earlier);
+        QStringList arguments = deviceArguments();
+        if (c.replaced < 0)
+            arguments.append(c.option);
+        else
+            arguments.replace(c.replaced, c.option);
+        const size_t connectionsBefore = device->Events("connect").size();
+        const ProcessResult result = RunQuillmark(installation, arguments << c.job + image);
+        ASSERT_TRUE(result.finished);
+        const QStringList printed = lines(result.standardOutput);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.standardOutput.constData();
+        EXPECT_THAT(printed, Contains(c.line));
+        EXPECT_EQ(printed.last(), "*** Flash failed. Error: " + TMainForm::ErrorFlagsText(c.exitCode));
+        EXPECT_EQ(device->Events("connect").size(), connectionsBefore);
+        const IniFile settings(installation.path("Quillmark.ini"));
+        EXPECT_EQ(settings.ReadString("Default", "IPAddress_6600", ""), "127.0.0.1");
+        EXPECT_EQ(settings.ReadString("Default", "FTPPort_6600", ""), QString::number(device->Port()));
+        if (c.settingsKept) {
+            EXPECT_EQ(installation.readFile("Quillmark.ini"), earlier);
+        }
+    }
+}
+
 TEST_F(NetworkJobTest, AWrongPasswordEndsTheJobWithoutUploading)
 {
     startDevice();
