@@ -5,6 +5,7 @@
 #include "skins/OrvexSkins.h"
 
 #include <QApplication>
+#include <QByteArray>
 #include <QStringList>
 
 #include <csignal>
@@ -13,11 +14,26 @@
 
 namespace {
 
-bool hasDisplay()
+bool isSet(const char* variable)
 {
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (x11 && *x11) || (wayland && *wayland);
+    const char* value = std::getenv(variable);
+    return value && *value;
+}
+
+// The platforms Qt tries in turn for the window. The offscreen one stands last, so that a display
+// that is set but cannot be reached counts as no display instead of aborting the start.
+QByteArray windowPlatforms()
+{
+    QByteArray platforms = qgetenv("QT_QPA_PLATFORM");
+    if (platforms.isEmpty()) {
+        if (isSet("DISPLAY"))
+            platforms = "xcb;";
+        if (isSet("WAYLAND_DISPLAY"))
+            platforms += "wayland;";
+    } else {
+        platforms += ';';
+    }
+    return platforms + "offscreen";
 }
 
 } // namespace
@@ -32,10 +48,8 @@ int main(int argc, char* argv[])
         arguments.append(QString::fromLocal8Bit(argv[i]));
     // A job never shows the window, so it needs no display (and must not fail on one that is set
     // but unreachable). Any other start without a display ends instead of opening the window.
-    const bool headlessStart = !hasDisplay() && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
     CommandLineParameters commandLine = ParseCommandLine(arguments);
-    if (commandLine.holdsJob || headlessStart)
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QPA_PLATFORM", commandLine.holdsJob ? QByteArray("offscreen") : windowPlatforms());
 
     QApplication application(argc, argv);
     RegisterSkinPainters();

@@ -83,7 +83,8 @@ TEST_F(CommandLineTest, AnUnknownModelRunsNoJob)
 TEST_F(CommandLineTest, ABadSwitchValueIsReportedAndTheSummaryStillFollows)
 {
     const ProcessResult result = RunQuillmark(installation, {"-c:abc", "-o:run.log", "-f:x.tbq"});
-    EXPECT_EQ(result.standardOutput, "Error: 'abc' is not a valid integer value\nError: Tabulon is not installed\n\n"
+    EXPECT_EQ(result.standardOutput, "Error: Option -c: 'abc' is not a valid integer value\n"
+                                     "Error: Tabulon is not installed\n\n"
                                      "*** Flash failed. Error: Flashing Error and Tabulon Error\n");
     EXPECT_EQ(result.exitCode, efFlashing | efTabulon);
     EXPECT_TRUE(installation.readFile("run.log").endsWith("Flashing Error and Tabulon Error\r\n"));
@@ -100,23 +101,36 @@ TEST_F(CommandLineTest, TheAddressSwitchSavesUnderTheModelCurrentWhenItIsMet)
     EXPECT_EQ(settings().ReadString("Default", "IPAddress_6800", "unset"), "0.0.0.0");
 }
 
-TEST_F(CommandLineTest, AStartWithoutAJobAndWithoutADisplayEndsWithTheLogOnTheConsole)
+// Without a display that can be reached, a start that would open the window says why it does not
+// and ends; a display that is set but absent counts as none instead of aborting the start.
+TEST_F(CommandLineTest, AStartWithoutAJobAndWithoutAReachableDisplayEndsWithTheLogOnTheConsole)
 {
+    ASSERT_FALSE(QFile::exists("/tmp/.X11-unix/X99")) << "display :99 is expected to be absent";
+    const QByteArray noWindow =
+        "Error: No flash file included\n"
+        "Error: The window cannot be shown without a display; a job option (-f:, -v: or -e:) runs without one\n";
     struct Case {
         QStringList arguments;
+        QByteArray display;  // DISPLAY, when set
         QByteArray output;
     };
     const Case cases[] = {
-        {{}, "Error: No flash file included\n"},  // no arguments at all: the same line, no platform abort
-        {{"-m:6600", "-p:x"}, "Error: No flash file included\n"},
-        {{"-F:fw.bin"}, "Error: No flash file included\n"},  // a mistyped file switch
-        {{"-m:6700", "-d:map.tbq"}, "Error: Tabulon is not installed\nError: No flash file included\n"},
+        {{}, "", noWindow},  // no arguments at all: the same lines, no platform abort
+        {{"-m:6600", "-p:x"}, "", noWindow},
+        {{"-F:fw.bin"}, "", noWindow},  // a mistyped file switch
+        {{"-m:6700", "-d:map.tbq"}, "", "Error: Tabulon is not installed\n" + noWindow},
+        {{}, ":99", noWindow},
+        {{"-m:6600"}, ":99", noWindow},
     };
     for (const Case& c : cases) {
-        const ProcessResult result = RunQuillmark(installation, c.arguments, {}, 20000);
-        EXPECT_TRUE(result.finished) << c.arguments.join(' ').toStdString();
-        EXPECT_EQ(result.standardOutput, c.output);
-        EXPECT_EQ(result.exitCode, efFlashing);
+        QProcessEnvironment variables;
+        if (!c.display.isEmpty())
+            variables.insert("DISPLAY", c.display);
+        const ProcessResult result = RunQuillmark(installation, c.arguments, {}, 20000, variables);
+        const std::string trace = c.arguments.join(' ').toStdString() + " DISPLAY=" + c.display.toStdString();
+        EXPECT_TRUE(result.finished) << trace;
+        EXPECT_EQ(result.standardOutput, c.output) << trace << ": " << result.standardError.constData();
+        EXPECT_EQ(result.exitCode, efFlashing) << trace;
     }
 }
 

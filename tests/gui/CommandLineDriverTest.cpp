@@ -163,7 +163,9 @@ TEST_F(CommandLineDriverTest, WithoutAWindowAStartWithoutAFileOptionEndsWithTheL
     EXPECT_TRUE(written.startsWith("Error: Tabulon is not installed\nError: Instructions file not found: " +
                                    bare.path("Documents/")))
         << written.toStdString();
-    EXPECT_TRUE(written.endsWith(".rtf\nError: No flash file included\n")) << written.toStdString();
+    EXPECT_TRUE(written.endsWith(".rtf\nError: No flash file included\nError: The window cannot be shown without a "
+                                 "display; a job option (-f:, -v: or -e:) runs without one\n"))
+        << written.toStdString();
     EXPECT_TRUE(form->ran.isEmpty());
 }
 
