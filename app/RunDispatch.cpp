@@ -45,6 +45,8 @@ void TMainForm::showRunResult(const RunResult& result)
     // A converted archive: the field names the configuration file that went up in its place.
     if (!result.upload.convertedFile.isEmpty())
         ui->edFlashFile->setText(result.upload.convertedFile);
+    // The verification after the reset found the file gone: the field is emptied as "&Verify" does.
+    showRefusal(result.verificationRefused);
     closeIfTerminationRequested();
 }
 

@@ -86,8 +86,11 @@ void runFamilyWorkflow(RunHost& host, const UploadJob& job, const FamilyWorkflow
     if (IsNetworkModel(id, false)) {
         const ChainedRuns chained{
             [&host, &workflows](const UploadJob& restoreJob) { return RunJob(host, restoreJob, workflows).upload.ok; },
-            [&host, &workflows](const UploadJob& checkedJob, const QString& expectedFirmware) {
-                return Verify(host, checkedJob, {false, expectedFirmware}, workflows).passed;
+            [&host, &workflows, &result](const UploadJob& checkedJob, const QString& expectedFirmware) {
+                const VerifyResult verified = Verify(host, checkedJob, {false, expectedFirmware}, workflows);
+                if (verified.refused != Refusal::None)
+                    result.verificationRefused = verified.refused;
+                return verified.passed;
             }};
         workflows.uploadViaFtp(host, job, chained, result.upload);
     } else if (IsAdapterModel(id)) {

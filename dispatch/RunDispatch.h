@@ -28,6 +28,8 @@ struct RunResult {
     Refusal refused = Refusal::None;
     // What the network run told (an upload that succeeded, a converted archive).
     UploadOutcome upload;
+    // Why the verification after the reset could not start (the job's file gone meanwhile).
+    Refusal verificationRefused = Refusal::None;
 };
 
 struct VerifyResult {

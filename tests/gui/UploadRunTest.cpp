@@ -263,6 +263,28 @@ TEST_F(UploadRunTest, AFailedVerificationKeepsItsCaption)
     EXPECT_EQ(form->ErrorFlags, efVerification | efCommunication);
 }
 
+// The firmware file removed while the device restarts: the verification that ends the wait
+// refuses it as "&Verify" would, and the file field is emptied.
+TEST_F(UploadRunTest, TheVerificationAfterTheResetEmptiesTheFieldOfAFileThatIsGone)
+{
+    startDevice(scenario());
+    const QString image = writeImage("C6600_2152.BIN", 2.152f, 0x66000001);
+    startForm(4, image);
+    sleeper->afterSleep = [&](int) {
+        if (form->ui->redStatus->toPlainText().endsWith("Waiting to verify version."))
+            QFile::remove(image);
+    };
+    run();
+    sleeper->afterSleep = nullptr;
+
+    ASSERT_FALSE(QFile::exists(image));
+    EXPECT_THAT(installation.prompts->errorBoxes,
+                Contains(QString("File Does not exist. Please select\nan existing file and try again.")));
+    EXPECT_TRUE(form->ErrorFlags & efVerification);
+    EXPECT_EQ(form->ui->edFlashFile->text(), "");
+    EXPECT_TRUE(stored().contains("/bin/SoftReset.exe"));
+}
+
 TEST_F(UploadRunTest, AFailedNestedRestoreKeepsTheConfiguration)
 {
     installRegisterMap(1900);
