@@ -85,7 +85,7 @@ void addSourceToUpload(TMainForm& form, const Tool& tool, const JobSwitch& sourc
 // and the job they choose.
 class AppliedSwitches {
 public:
-    explicit AppliedSwitches(TMainForm& mainForm) : form(mainForm) {}
+    AppliedSwitches(TMainForm& mainForm, bool holdsJob) : form(mainForm), jobFollows(holdsJob) {}
 
     // Errors inside a switch are reported and counted as a failed job; the job still ends properly.
     void guarded(const std::function<void()>& action)
@@ -182,8 +182,9 @@ private:
         showUnsavedAddress();
     }
 
-    // An address that is not whole is not saved for the model, yet it stays the model's address
-    // for this start, so that the job stops at its check as it would with the address saved.
+    // An address that is not whole is reported and not saved for the model. For a job it stays the
+    // model's address for this start, so that the job stops at its address check; the window keeps
+    // showing the saved one, which is what it would save at its close.
     void setAddress(const QString& address)
     {
         const QString key = form.ModelKey(QStringLiteral("IPAddress_"));
@@ -193,6 +194,9 @@ private:
             form.SaveModelIPAddress();
             return;
         }
+        form.AddLog(QStringLiteral("Error: Option -i: '") + address + QStringLiteral("' is not a whole IP address"));
+        if (!jobFollows)
+            return;
         unsavedAddresses.insert(key, address);
         showUnsavedAddress();
     }
@@ -237,6 +241,7 @@ private:
     }
 
     TMainForm& form;
+    const bool jobFollows;
     QHash<QString, QString> unsavedAddresses;  // by the model's address key
 };
 
@@ -275,7 +280,7 @@ bool TMainForm::RunCommandLine()
         sourceFieldOf(*this, *tool)->clear();
     }
 
-    AppliedSwitches applied(*this);
+    AppliedSwitches applied(*this, parameters.holdsJob);
     const bool jobRefused =
         std::any_of(parameters.settings.begin(), parameters.settings.end(), [&](const SettingSwitch& option) {
             return !option.error.isEmpty()

@@ -128,18 +128,40 @@ TEST_F(CommandLineDriverTest, ToolSwitchesWithTheToolsMissingOnlyLog)
 
 TEST_F(CommandLineDriverTest, ANetworkJobWithoutAWholeAddressRunsNothingAndFails)
 {
-    for (const char* address : {"", "-i:127.0.0.", "-i:localhost"}) {
-        SCOPED_TRACE(address);
+    struct Case {
+        const char* address;
+        QByteArray refusal;  // the address switch's own line
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"-i:127.0.0.", "Error: Option -i: '127.0.0.' is not a whole IP address\n"},
+        {"-i:localhost", "Error: Option -i: 'localhost' is not a whole IP address\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.address);
         installation.console->written.clear();
         QStringList arguments{"-m:6600", "-f:" + file("a.bin")};
-        if (*address)
-            arguments.prepend(address);
+        if (*c.address)
+            arguments.prepend(c.address);
         auto form = start(arguments);
         EXPECT_TRUE(form->ran.isEmpty());
         EXPECT_EQ(form->JobExitCode(), efFlashing);
-        EXPECT_EQ(installation.console->written, QByteArray("Error: Invalid IP Address Please enter a valid address.\n\n"
-                                                            "*** Flash failed. Error: Flashing Error\n"));
+        EXPECT_EQ(installation.console->written, c.refusal + "Error: Invalid IP Address Please enter a valid address.\n\n"
+                                                            "*** Flash failed. Error: Flashing Error\n");
     }
+}
+
+// The window would save at its close what its address field shows: an address that is not whole
+// is not shown there, and the model's saved one stays.
+TEST_F(CommandLineDriverTest, TheWindowKeepsTheSavedAddressInPlaceOfOneThatIsNotWhole)
+{
+    installation.writeFile("Quillmark.ini", "[Default]\nIPAddress_6600=127.0.0.4\n");
+    auto form = start({"-m:6600", "-i:300.1.1.1"});
+    ASSERT_FALSE(form->JobExitCode().has_value());
+    EXPECT_EQ(form->ui->edtIPAddress->text(), "127.0.0.4");
+    EXPECT_EQ(installation.console->written, QByteArray("Error: Option -i: '300.1.1.1' is not a whole IP address\n"));
+    ASSERT_TRUE(form->close());
+    EXPECT_EQ(IniFile(installation.path("Quillmark.ini")).ReadString("Default", "IPAddress_6600", ""), "127.0.0.4");
 }
 
 TEST_F(CommandLineDriverTest, ErrorBoxesGoToTheConsoleInsteadOfWaiting)
