@@ -68,8 +68,39 @@ DurableFile::~DurableFile()
 
 bool DurableFile::fail(const QString& what, int errorNumber)
 {
-    failed = true;
+    state = State::Failed;
     error = what + QStringLiteral(": ") + systemError(errorNumber);
+    return false;
+}
+
+// A call that the object's state does not allow. A failed object keeps the error of its failure; a
+// committed one stays committed; any other fails, so that no later call commits it.
+bool DurableFile::refuse(const QString& what)
+{
+    nameTaken = false;
+    QString reason;
+    switch (state) {
+    case State::Failed:
+        return false;
+    case State::Unopened:
+        reason = QStringLiteral("the file is not open");
+        break;
+    case State::Open:
+        reason = QStringLiteral("the file is already open");
+        break;
+    case State::Finished:
+        reason = QStringLiteral("the file is already finished");
+        break;
+    case State::Committed:
+        reason = QStringLiteral("the file is already committed");
+        break;
+    case State::Cancelled:
+        reason = QStringLiteral("the file was cancelled");
+        break;
+    }
+    error = what + QStringLiteral(": ") + reason;
+    if (state != State::Committed)
+        state = State::Failed;
     return false;
 }
 
@@ -82,6 +113,8 @@ void DurableFile::closeFile()
 
 bool DurableFile::Open()
 {
+    if (state != State::Unopened)
+        return refuse(QStringLiteral("Unable to open ") + targetPath);
     struct stat existing {};
     const bool replacing = ::stat(nativePath(targetPath).constData(), &existing) == 0;
     const QString stem = folderOf(targetPath) + QStringLiteral("/.") + QFileInfo(targetPath).fileName();
@@ -92,6 +125,7 @@ bool DurableFile::Open()
         fd = ::open(nativePath(candidate).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             temporaryPath = candidate;
+            state = State::Open;
             if (replacing)
                 ::fchmod(fd, existing.st_mode & 07777);
             return true;
@@ -104,8 +138,8 @@ bool DurableFile::Open()
 
 bool DurableFile::Write(const char* data, qint64 size)
 {
-    if (failed || fd < 0)
-        return false;
+    if (state != State::Open)
+        return refuse(QStringLiteral("Unable to write ") + targetPath);
     while (size > 0) {
         const ssize_t count = writer.Write(fd, data, static_cast<size_t>(size));
         if (count < 0 && errno == EINTR)
@@ -122,19 +156,18 @@ bool DurableFile::Write(const char* data, qint64 size)
 }
 
 // Synced, measured and closed: after this the temporary file holds every byte written, on the disk.
+// The object is open or finished.
 bool DurableFile::finish()
 {
-    if (finished)
+    if (state == State::Finished)
         return true;
-    if (failed || fd < 0)
-        return false;
     if (writer.Sync(fd) != 0)
         return fail(QStringLiteral("Unable to write ") + targetPath, errno);
     struct stat status {};
     if (::fstat(fd, &status) != 0)
         return fail(QStringLiteral("Unable to check ") + targetPath, errno);
     if (status.st_size != written) {
-        failed = true;
+        state = State::Failed;
         error = QStringLiteral("Unable to write %1: it holds %2 of %3 bytes")
                     .arg(targetPath)
                     .arg(static_cast<qint64>(status.st_size))
@@ -145,17 +178,21 @@ bool DurableFile::finish()
     fd = -1;
     if (closing != 0)
         return fail(QStringLiteral("Unable to write ") + targetPath, errno);
-    finished = true;
+    state = State::Finished;
     return true;
 }
 
 bool DurableFile::Commit()
 {
+    nameTaken = false;
+    if (state != State::Open && state != State::Finished)
+        return refuse(QStringLiteral("Unable to replace ") + targetPath);
     if (!finish())
         return false;
     if (::rename(nativePath(temporaryPath).constData(), nativePath(targetPath).constData()) != 0)
         return fail(QStringLiteral("Unable to replace ") + targetPath, errno);
-    committed = true;
+    state = State::Committed;
+    temporaryPath.clear();
     syncFolder(folderOf(targetPath));
     return true;
 }
@@ -163,6 +200,8 @@ bool DurableFile::Commit()
 bool DurableFile::CommitNew(const QString& path)
 {
     nameTaken = false;
+    if (state != State::Open && state != State::Finished)
+        return refuse(QStringLiteral("Unable to name ") + path);
     if (!finish())
         return false;
     const QByteArray from = nativePath(temporaryPath);
@@ -182,7 +221,8 @@ bool DurableFile::CommitNew(const QString& path)
         }
         return fail(QStringLiteral("Unable to name ") + path, errno);
     }
-    committed = true;
+    state = State::Committed;
+    temporaryPath.clear();
     syncFolder(folderOf(path));
     return true;
 }
@@ -190,9 +230,11 @@ bool DurableFile::CommitNew(const QString& path)
 void DurableFile::Cancel()
 {
     closeFile();
-    if (!committed && !temporaryPath.isEmpty())
+    if (!temporaryPath.isEmpty())  // a committed file has no temporary name left
         ::unlink(nativePath(temporaryPath).constData());
     temporaryPath.clear();
+    if (state != State::Committed && state != State::Failed)
+        state = State::Cancelled;
 }
 
 bool WriteFileInto(DurableFile& copy, const QString& source, QString* error)

@@ -10,6 +10,13 @@
 // renamed. A full disk or a failed sync never leaves a short or empty file under the target's
 // name, and a crash leaves at most a hidden temporary file. (QSaveFile is not enough here: it
 // renames a file whose buffered bytes could not be written, and it ignores a failed sync.)
+//
+// One object makes one file: Open once, Write, then Commit (or CommitNew, which may be tried again
+// while NameTaken()). A call out of that order is refused, false with the reason in ErrorString():
+// a second Open (an object is never started again: make a new one), a Write or commit before Open,
+// a Write once a commit was tried, any call after a commit or Cancel, and any call after a failure
+// (ErrorString() keeps the failure's reason). A refusal fails an object that is not yet committed,
+// so no later call commits it; its temporary file goes at Cancel or when the object ends.
 class DurableFile {
 public:
     explicit DurableFile(const QString& target, const FileWriter& writer = SystemFileWriter());
@@ -27,15 +34,25 @@ public:
     // that name: then the result is false with NameTaken(), and another name may be tried.
     bool CommitNew(const QString& path);
     bool NameTaken() const { return nameTaken; }
-    // Drops the temporary file.
+    // Drops the temporary file; every later call is refused.
     void Cancel();
 
     QString ErrorString() const { return error; }
     qint64 BytesWritten() const { return written; }
 
 private:
+    enum class State {
+        Unopened,
+        Open,       // takes writes
+        Finished,   // synced and closed, waits for its name
+        Committed,  // has its name
+        Cancelled,
+        Failed,
+    };
+
     bool finish();
     bool fail(const QString& what, int errorNumber);
+    bool refuse(const QString& what);
     void closeFile();
 
     QString targetPath;
@@ -43,9 +60,7 @@ private:
     const FileWriter& writer;
     int fd = -1;
     qint64 written = 0;
-    bool failed = false;
-    bool finished = false;
-    bool committed = false;
+    State state = State::Unopened;
     bool nameTaken = false;
     QString error;
 };

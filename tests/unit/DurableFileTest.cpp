@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 
 namespace {
 
@@ -92,6 +93,148 @@ TEST_F(DurableFileTest, ANewNameNeverReplacesAFile)
     EXPECT_EQ(fixtures::readFile(path("copy.crf")), "someone else's");
     EXPECT_EQ(fixtures::readFile(path("copy_2.crf")), "configuration");
     EXPECT_EQ(entries(), (QStringList{"copy.crf", "copy_2.crf"}));
+}
+
+// Orders of calls that no caller makes today: while a file is open, and once it is committed,
+// cancelled or failed, a further open, write or commit is refused with the reason; no bytes reach a
+// name after that, and no temporary file stays.
+TEST_F(DurableFileTest, ACallOutOfOrderIsRefusedAndLeavesNoTemporaryFile)
+{
+    const QString target = path("saved.crf");
+    struct Order {
+        const char* name;
+        std::function<bool(DurableFile&)> calls;  // the result of the last call, which is refused
+        QString reason;                           // a part of the error it leaves
+        QStringList entries;                      // the folder's files once the object is gone
+        QByteArray content;                       // the target's content then, when there is one
+    };
+    const auto openAndWrite = [](DurableFile& file) {
+        EXPECT_TRUE(file.Open()) << file.ErrorString().toStdString();
+        EXPECT_TRUE(file.Write("one")) << file.ErrorString().toStdString();
+    };
+    const auto takeAName = [&](DurableFile& file) {
+        EXPECT_TRUE(fixtures::writeFile(path("taken.crf"), "someone else's"));
+        openAndWrite(file);
+        EXPECT_FALSE(file.CommitNew(path("taken.crf")));
+        EXPECT_TRUE(file.NameTaken());
+    };
+    const auto failACommit = [&](DurableFile& file) {
+        openAndWrite(file);
+        EXPECT_TRUE(QDir(folder.path()).mkdir("saved.crf"));  // a folder is not replaced by a file
+        EXPECT_FALSE(file.Commit());
+        EXPECT_TRUE(QDir(folder.path()).rmdir("saved.crf"));
+    };
+    const auto commit = [&](DurableFile& file) {
+        openAndWrite(file);
+        EXPECT_TRUE(file.Commit()) << file.ErrorString().toStdString();
+    };
+    const Order orders[] = {
+        {"open twice",
+         [&](DurableFile& file) {
+             openAndWrite(file);
+             return file.Open();
+         },
+         "already open", {}, {}},
+        {"write after a new name that is taken",
+         [&](DurableFile& file) {
+             takeAName(file);
+             return file.Write("two");
+         },
+         "already finished", {"taken.crf"}, {}},
+        {"a new name after a write after a new name that is taken",
+         [&](DurableFile& file) {
+             takeAName(file);
+             EXPECT_FALSE(file.Write("two"));
+             return file.CommitNew(path("other.crf"));
+         },
+         "already finished", {"taken.crf"}, {}},
+        {"commit after a failed commit",
+         [&](DurableFile& file) {
+             failACommit(file);
+             return file.Commit();
+         },
+         "Is a directory", {}, {}},
+        {"write after a failed commit",
+         [&](DurableFile& file) {
+             failACommit(file);
+             return file.Write("two");
+         },
+         "Is a directory", {}, {}},
+        {"a new name after a failed commit",
+         [&](DurableFile& file) {
+             failACommit(file);
+             return file.CommitNew(path("other.crf"));
+         },
+         "Is a directory", {}, {}},
+        {"a new name after a failed new name",
+         [&](DurableFile& file) {
+             openAndWrite(file);
+             EXPECT_FALSE(file.CommitNew(path("missing/other.crf")));
+             EXPECT_FALSE(file.NameTaken());
+             return file.CommitNew(path("other.crf"));
+         },
+         "No such file or directory", {}, {}},
+        {"write after a commit",
+         [&](DurableFile& file) {
+             commit(file);
+             return file.Write("two");
+         },
+         "already committed", {"saved.crf"}, "one"},
+        {"commit after a commit",
+         [&](DurableFile& file) {
+             commit(file);
+             return file.Commit();
+         },
+         "already committed", {"saved.crf"}, "one"},
+        {"open after a commit",
+         [&](DurableFile& file) {
+             commit(file);
+             return file.Open();
+         },
+         "already committed", {"saved.crf"}, "one"},
+        {"write before the open", [&](DurableFile& file) { return file.Write("one"); }, "not open", {}, {}},
+        {"open after a write before the open",
+         [&](DurableFile& file) {
+             EXPECT_FALSE(file.Write("one"));
+             return file.Open();
+         },
+         "not open", {}, {}},
+        {"commit before the open", [&](DurableFile& file) { return file.Commit(); }, "not open", {}, {}},
+        {"write after a cancel",
+         [&](DurableFile& file) {
+             openAndWrite(file);
+             file.Cancel();
+             return file.Write("two");
+         },
+         "cancelled", {}, {}},
+        {"open after a cancel",
+         [&](DurableFile& file) {
+             openAndWrite(file);
+             file.Cancel();
+             return file.Open();
+         },
+         "cancelled", {}, {}},
+    };
+    for (const Order& order : orders) {
+        SCOPED_TRACE(order.name);
+        {
+            DurableFile file(target);
+            EXPECT_FALSE(order.calls(file));
+            EXPECT_TRUE(file.ErrorString().contains(order.reason)) << file.ErrorString().toStdString();
+            // Nothing goes on after a refusal.
+            EXPECT_FALSE(file.Write("more"));
+            EXPECT_FALSE(file.Commit());
+            EXPECT_FALSE(file.CommitNew(path("more.crf")));
+            EXPECT_FALSE(file.NameTaken());
+            EXPECT_FALSE(file.ErrorString().isEmpty());
+        }
+        EXPECT_EQ(entries(), order.entries);
+        if (!order.content.isNull()) {
+            EXPECT_EQ(fixtures::readFile(target), order.content);
+        }
+        for (const QString& name : entries())
+            QFile::remove(path(name));
+    }
 }
 
 TEST_F(DurableFileTest, AFileThatIsNeverCommittedLeavesNothing)

@@ -25,6 +25,9 @@ QStringList linesOf(const QByteArray& output, qsizetype readSize)
 TEST(ToolOutputLines, TheSameLinesWhateverTheReads)
 {
     const QString umlaut(QChar(0xE4));
+    const QString replacement(QChar::ReplacementCharacter);
+    const QString bom(QChar(0xFEFF));
+    const QString smiley = QString::fromUtf8("\xF0\x9F\x98\x80");
     struct Case {
         const char* name;
         QByteArray output;
@@ -41,6 +44,17 @@ TEST(ToolOutputLines, TheSameLinesWhateverTheReads)
         {"one byte more than a piece", QByteArray(piece + 1, 'a'), {QString(piece, 'a'), "a"}},
         {"a CR LF just after a full piece", QByteArray(piece, 'a') + "\r\n", {QString(piece, 'a')}},
         {"two pieces and a rest", QByteArray(2 * piece + 3, 'a') + "\n", {QString(piece, 'a'), QString(piece, 'a'), "aaa"}},
+        // Every byte reaches the log: a byte that does not go on a character begun before a cut is
+        // read after it.
+        {"a cut character that the next byte does not go on", QByteArray(piece - 1, 'A') + "\xE9x\n",
+         {QString(piece - 1, 'A'), replacement + "x"}},
+        {"a character that does not go on, within a piece", "\xE9x\n", {replacement + "x"}},
+        {"a four-byte character across a cut", QByteArray(piece - 2, 'a') + smiley.toUtf8() + "\n",
+         {QString(piece - 2, 'a'), smiley}},
+        {"a byte order mark at the start", "\xEF\xBB\xBFone\ntwo\n", {bom + "one", "two"}},
+        {"a byte order mark at the start of a line", "one\n\xEF\xBB\xBFtwo", {"one", bom + "two"}},
+        {"a byte order mark across a cut", QByteArray(piece - 1, 'a') + "\xEF\xBB\xBF\n",
+         {QString(piece - 1, 'a'), bom}},
     };
     for (const Case& c : cases) {
         for (qsizetype readSize : {qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(4096), piece - 1, piece,
