@@ -237,7 +237,9 @@ void TMainForm::edFlashFileChange()
         ui->btnBegin->setEnabled(!file.isEmpty());
     }
 
-    if (!file.isEmpty()) {
+    // A file that a build made in the work folder goes with the folder: it is not remembered.
+    const bool builtFile = !WorkFolder.isEmpty() && file.startsWith(WorkFolder);
+    if (!file.isEmpty() && !builtFile) {
         SaveModelFlashFile();
         const QString folder = FolderPart(file);
         WriteSetting(sectionDefault, QStringLiteral("FirmwareDirectory"), folder);

@@ -282,6 +282,10 @@ TEST_F(CommandLineDriverTest, ToolSwitchesWithTheToolsInstalled)
         for (const QString& line : c.logged)
             EXPECT_TRUE(written.contains(line + "\n")) << line.toStdString() << " in:\n" << written.toStdString();
         EXPECT_FALSE(written.contains("not installed")) << written.toStdString();
+        // A built file goes with the work folder: the model's file and folder are not set to it.
+        const IniFile settings(installation.path("Quillmark.ini"));
+        EXPECT_FALSE(settings.ReadString("Default", "FlashFile_6600", "").startsWith(form->WorkFolder));
+        EXPECT_NE(settings.ReadString("Default", "FirmwareDirectory", ""), form->WorkFolder);
     }
 }
 
