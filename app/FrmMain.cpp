@@ -6,6 +6,7 @@
 #include "app/dialogs/Dlg_AdvCommSettings.h"
 #include "app/dialogs/Dlg_EditorBase.h"
 #include "app/dialogs/Dlg_SelectModels.h"
+#include "models/DeviceTypes.h"
 #include "network/FilePaths.h"
 #include "platform/crypto/PasswordCipher.h"
 #include "skins/GroupTitles.h"
@@ -14,6 +15,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QIcon>
@@ -255,8 +257,13 @@ bool TMainForm::FormClose()
 }
 
 // The work folder goes only when it is empty: a configuration copy that a run kept stays in it.
+// The scratch files of a build that no run used (a job whose build failed) go first.
 void TMainForm::FormDestroy()
 {
+    if (!WorkFolderMade.isEmpty()) {
+        for (const QString& name : ScratchFileNames)
+            QFile::remove(WorkFolderMade + name);
+    }
     WorkClaim.Release();
     WorkFolderMade.clear();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -37,6 +38,10 @@ inline const QString TabulonSettingsFileName = QStringLiteral("Quillmark_PMAP.in
 inline const QString ProtocolMapFileName = QStringLiteral("ProtocolMap.bin");
 inline const QString CLogicSettingsFileName = QStringLiteral("Quillmark_CLBIN.ini");
 inline const QString LogicControllerFileName = QStringLiteral("LogicController.bin");
+// The program's own scratch files among them, which every build makes again: they go when the run
+// that used them ends, at the latest at exit, and from the work folders of ended runs.
+inline const QStringList ScratchFileNames{TabulonSettingsFileName, ProtocolMapFileName, CLogicSettingsFileName,
+                                          LogicControllerFileName};
 
 // The lowest firmware version for which a logic program is built (compared in single precision).
 constexpr float MinCLogicFirmware = 2.152f;

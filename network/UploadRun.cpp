@@ -1,5 +1,6 @@
 #include "network/UploadRun.h"
 
+#include "models/DeviceTypes.h"
 #include "run/RunHost.h"
 #include "platform/ini/IniFile.h"
 #include "platform/install/Installation.h"
@@ -131,6 +132,9 @@ void UploadRun::cleanUp()
             QFile::remove(workFile(QLatin1String(trigger.G2Name)));
     }
     QFile::remove(workFile(QLatin1String(ResetTriggerName)));
+    // The builds' settings files and binaries: made again by every build, uploaded by now.
+    for (const QString& name : ScratchFileNames)
+        QFile::remove(workFile(name));
 
     // A configuration that may not be on the device and was not saved may be the only copy of the
     // device's settings: it stays.

@@ -74,9 +74,9 @@ bool isConfigurationCopy(const QFileInfo& file)
     return file.suffix().compare(QLatin1String("crf"), Qt::CaseInsensitive) == 0;
 }
 
-// Names the copies of an ended run's folder and removes what holds nothing: its empty files, then
-// the folder itself when nothing is left in it.
-QStringList tidyEndedFolder(const QString& folder, const EndedRunLock& lock)
+// Names the copies of an ended run's folder and removes what holds nothing: its empty files and
+// the program's scratch files, then the folder itself when nothing is left in it.
+QStringList tidyEndedFolder(const QString& folder, const EndedRunLock& lock, const QStringList& scratchFileNames)
 {
     QStringList copies;
     const QFileInfoList files =
@@ -84,7 +84,8 @@ QStringList tidyEndedFolder(const QString& folder, const EndedRunLock& lock)
     for (const QFileInfo& file : files) {
         if (isConfigurationCopy(file))
             copies.append(file.absoluteFilePath());
-        else if (file.isFile() && !file.isSymLink() && file.size() == 0)
+        else if (file.isFile() && !file.isSymLink() &&
+                 (file.size() == 0 || scratchFileNames.contains(file.fileName())))
             QFile::remove(file.absoluteFilePath());
     }
     if (::rmdir(nativePath(folder).constData()) == 0)
@@ -155,7 +156,7 @@ void WorkFolderClaim::Release()
     folder.clear();
 }
 
-QStringList ConfigurationCopiesOfEndedRuns(const QString& root)
+QStringList ConfigurationCopiesOfEndedRuns(const QString& root, const QStringList& scratchFileNames)
 {
     QStringList copies;
     const QDir rootFolder(root);
@@ -165,7 +166,7 @@ QStringList ConfigurationCopiesOfEndedRuns(const QString& root)
             continue;
         const EndedRunLock lock(folder.absoluteFilePath() + lockSuffix);
         if (lock.Ended())
-            copies += tidyEndedFolder(folder.absoluteFilePath(), lock);
+            copies += tidyEndedFolder(folder.absoluteFilePath(), lock, scratchFileNames);
     }
     // Locks whose folder is gone (a run that ended between removing its folder and its lock).
     const QFileInfoList locks = rootFolder.entryInfoList({QStringLiteral("*") + lockSuffix}, QDir::Files | QDir::Hidden);

@@ -38,5 +38,6 @@ private:
 
 // The work folders in `root` ("{GUID}" folders) whose processes have ended, and the configuration
 // copies (".crf" files) that they still hold, by path. Copies are never deleted; the empty files
-// a run leaves (its trigger files) are, and so is a folder that is empty then, with its lock.
-QStringList ConfigurationCopiesOfEndedRuns(const QString& root);
+// a run leaves (its trigger files) and the program's scratch files (`scratchFileNames`) are, and so
+// is a folder that is empty then, with its lock.
+QStringList ConfigurationCopiesOfEndedRuns(const QString& root, const QStringList& scratchFileNames);

@@ -9,6 +9,7 @@
 
 #include <QJsonArray>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -62,6 +63,12 @@ protected:
             files.append({event["folder"].toString() + "/" + event["name"].toString(),
                           QByteArray::fromBase64(event["data"].toString().toLatin1())});
         return files;
+    }
+
+    // What the folder of the work folders holds: the work folders and their locks.
+    QStringList workFolderEntries() const
+    {
+        return QDir(WorkFolderRootOf(installation)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     }
 
     TestInstallation installation;
@@ -175,6 +182,51 @@ TEST_F(ToolJobTest, ASourceNamedAsTheFileIsBuiltForTheDevicesFirmwareAndUploaded
         EXPECT_EQ(names.contains(binary), c.exitCode == 0) << names.join(", ").toStdString();
         device.reset();
     }
+}
+
+// The settings files and binaries of the builds are the program's own scratch files: a job that
+// built a binary and uploaded it leaves no work folder behind, nor its lock; nor does a job whose
+// build failed, so that nothing was uploaded.
+TEST_F(ToolJobTest, ASourceNamedAsTheFileLeavesNoWorkFolder)
+{
+    struct Case {
+        const char* name;
+        bool logicTool;
+        QByteArray directives;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"map built", false, "", 0},
+        {"logic built", true, "", 0},
+        {"map tool fails", false, "exit=5", efTabulon},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        installation.writeFile(c.logicTool ? "fw/prog.clogic" : "fw/map.tbq", c.directives);
+        startDevice(QStringLiteral("2.160"));
+        const ProcessResult result = RunQuillmark(installation, deviceArguments() << "-f:" + (c.logicTool ? logic : map));
+        ASSERT_TRUE(result.finished);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.standardOutput.constData();
+        const QString binary = c.logicTool ? "/bin/LogicController.bin" : "/bin/ProtocolMap.bin";
+        EXPECT_EQ(device->FilePaths("stor").contains(binary), c.exitCode == 0);
+        ASSERT_TRUE(QDir(WorkFolderRootOf(installation)).exists()) << "the job made its work folder there";
+        EXPECT_EQ(workFolderEntries(), QStringList{}) << workFolderEntries().join(' ').toStdString();
+        device.reset();
+        installation.writeFile(c.logicTool ? "fw/prog.clogic" : "fw/map.tbq", "");
+    }
+}
+
+TEST_F(ToolJobTest, AFirmwareUploadWithBothSourcesLeavesNoWorkFolder)
+{
+    startDevice();
+    const ProcessResult result =
+        RunQuillmark(installation, deviceArguments() << "-d:" + map << "-l:" + logic << "-f:" + image);
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.exitCode, 0) << result.standardOutput.constData();
+    EXPECT_THAT(device->FilePaths("stor"),
+                ::testing::IsSupersetOf({"/bin/ProtocolMap.bin", "/bin/LogicController.bin", "/bin/BootImage.bin"}));
+    ASSERT_TRUE(QDir(WorkFolderRootOf(installation)).exists()) << "the job made its work folder there";
+    EXPECT_EQ(workFolderEntries(), QStringList{}) << workFolderEntries().join(' ').toStdString();
 }
 
 // A tool that ends with 0 but leaves a binary of no bytes has built nothing: nothing is erased on the

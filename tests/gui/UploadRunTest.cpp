@@ -547,6 +547,11 @@ TEST_F(UploadRunTest, GroupsTickedAndBrowsedInTheWindowBuildAndSendTheirBinaries
     EXPECT_EQ(ToolInvocations(map).size(), 1);
     EXPECT_EQ(ToolInvocations(logic).size(), 1);
     EXPECT_EQ(caption(), " Upload Status - Done ");
+    // The builds' settings files and binaries went with the run; the work folder goes with the window.
+    EXPECT_EQ(workFiles(), QStringList{});
+    const QString workFolder = form->WorkFolder;
+    form.reset();
+    EXPECT_FALSE(QDir(workFolder).exists()) << workFolder.toStdString();
 }
 
 // "&Cancel", clicked while a tool builds, ends the tool and the run.

@@ -16,6 +16,7 @@
 #include "support/HeaderFixtures.h"
 #include "support/QtPrinters.h"
 #include "support/RecordingHost.h"
+#include "support/ToolStandIn.h"
 
 #include <QDir>
 #include <QFile>
@@ -558,6 +559,33 @@ TEST_F(UploadRunJobTest, AnOverridePlanLeavesNoLocalTriggerFiles)
     EXPECT_THAT(filesDuringRun, IsSupersetOf({QString("ExecuteBootLoad.LOG"), QString("ExecuteBootLoad.TAB")}));
     EXPECT_THAT(stored(), IsSupersetOf({QString("/bin/ExecuteBootLoad.LOG"), QString("/bin/ExecuteBootLoad.TAB")}));
     EXPECT_TRUE(workFiles().isEmpty()) << workFiles().join(' ').toStdString();
+}
+
+// The builds' settings files and binaries go when the run that built and sent them ends, also
+// when a tool failed.
+TEST_F(UploadRunJobTest, TheBuildsScratchFilesGoWhenTheRunEnds)
+{
+    for (const bool mapToolFails : {false, true}) {
+        SCOPED_TRACE(mapToolFails ? "map tool fails" : "both built");
+        startDevice(scenario());
+        startJob(4, writeImage("C6600_2152.BIN", 2.152f, 0x66000001));
+        RegisterStandInTools(host->installFolder.path());
+        job.upgradeMap = job.upgradeLogic = true;
+        job.mapSource = fwPath("map.tbq");
+        job.logicSource = fwPath("prog.clogic");
+        ASSERT_TRUE(fixtures::writeFile(job.mapSource, mapToolFails ? "exit=3\n" : ""));
+        ASSERT_TRUE(fixtures::writeFile(job.logicSource, {}));
+        QStringList filesDuringRun;
+        host->sleeper.afterSleep = [&](int) {
+            if (filesDuringRun.isEmpty())
+                filesDuringRun = workFiles();
+        };
+        run();
+        EXPECT_THAT(stored(), Contains(QString("/bin/LogicController.bin")));
+        EXPECT_THAT(filesDuringRun, IsSupersetOf({QString("Quillmark_PMAP.ini"), QString("Quillmark_CLBIN.ini"),
+                                                  QString("LogicController.bin")}));
+        EXPECT_TRUE(workFiles().isEmpty()) << workFiles().join(' ').toStdString();
+    }
 }
 
 TEST_F(UploadRunJobTest, AnAlreadyErasedImageIsNotDeletedAgain)
