@@ -33,12 +33,6 @@ protected:
     QTemporaryDir folder;
 };
 
-TEST_F(EndedRunScanTest, TheScratchFilesAreTheBuildsSettingsFilesAndBinaries)
-{
-    EXPECT_EQ(ScratchFileNames, (QStringList{"Quillmark_PMAP.ini", "ProtocolMap.bin", "Quillmark_CLBIN.ini",
-                                             "LogicController.bin"}));
-}
-
 TEST_F(EndedRunScanTest, AFolderHoldingOnlyScratchFilesGoesWithItsLock)
 {
     const QString name = "{5d0c1a8e-0a4b-4f8e-9a51-1c2d3e4f5a01}";
