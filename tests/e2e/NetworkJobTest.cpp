@@ -77,10 +77,6 @@ protected:
         installation.writeFile("Registers/C6x00_FR1900.so", "map");
         startDevice({{"config_version", "1.900"}});
     }
-    QStringList workFolderEntries() const
-    {
-        return QDir(WorkFolderRootOf(installation)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    }
 
     TestInstallation installation;
     std::unique_ptr<DeviceSimulator> device;
@@ -344,7 +340,7 @@ TEST_F(NetworkJobTest, ASignalDuringTheResetWaitCancelsTheJobAndSavesTheConfigur
         EXPECT_TRUE(installation.readFile("job.log").endsWith("\r\n" + summary.toUtf8() + "\r\n"));
         EXPECT_EQ(installation.readFile("fw/C6600_Config_Upload_2152.crf").mid(29, 5), QByteArray("2.152"));
         EXPECT_THAT(stored(), Not(Contains("/config/C6600_Config_Upload.crf")));
-        EXPECT_TRUE(workFolderEntries().isEmpty()) << workFolderEntries().join(' ').toStdString();
+        EXPECT_TRUE(WorkFolderEntries(installation).isEmpty()) << WorkFolderEntries(installation).join(' ').toStdString();
     }
 }
 

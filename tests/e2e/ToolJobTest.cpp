@@ -65,12 +65,6 @@ protected:
         return files;
     }
 
-    // What the folder of the work folders holds: the work folders and their locks.
-    QStringList workFolderEntries() const
-    {
-        return QDir(WorkFolderRootOf(installation)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    }
-
     TestInstallation installation;
     std::unique_ptr<DeviceSimulator> device;
     QString image;
@@ -121,6 +115,9 @@ TEST_F(ToolJobTest, AFirmwareUploadBuildsBothBinariesAndSendsThemBeforeTheTrigge
     ASSERT_EQ(logicRuns.size(), 1);
     EXPECT_TRUE(mapRuns[0].settings.contains("\r\nFirmware=2.152\r\n"));
     EXPECT_TRUE(logicRuns[0].settings.contains("\r\nFirmware = 2.152\r\n"));
+    // The builds' files went with the run: no work folder is left, nor its lock.
+    ASSERT_TRUE(QDir(WorkFolderRootOf(installation)).exists()) << "the job made its work folder there";
+    EXPECT_EQ(WorkFolderEntries(installation), QStringList{}) << WorkFolderEntries(installation).join(' ').toStdString();
 }
 
 TEST_F(ToolJobTest, AFailingToolLeavesItsBinaryOutAndTheUploadGoesOn)
@@ -210,23 +207,11 @@ TEST_F(ToolJobTest, ASourceNamedAsTheFileLeavesNoWorkFolder)
         const QString binary = c.logicTool ? "/bin/LogicController.bin" : "/bin/ProtocolMap.bin";
         EXPECT_EQ(device->FilePaths("stor").contains(binary), c.exitCode == 0);
         ASSERT_TRUE(QDir(WorkFolderRootOf(installation)).exists()) << "the job made its work folder there";
-        EXPECT_EQ(workFolderEntries(), QStringList{}) << workFolderEntries().join(' ').toStdString();
+        EXPECT_EQ(WorkFolderEntries(installation), QStringList{})
+            << WorkFolderEntries(installation).join(' ').toStdString();
         device.reset();
         installation.writeFile(c.logicTool ? "fw/prog.clogic" : "fw/map.tbq", "");
     }
-}
-
-TEST_F(ToolJobTest, AFirmwareUploadWithBothSourcesLeavesNoWorkFolder)
-{
-    startDevice();
-    const ProcessResult result =
-        RunQuillmark(installation, deviceArguments() << "-d:" + map << "-l:" + logic << "-f:" + image);
-    ASSERT_TRUE(result.finished);
-    EXPECT_EQ(result.exitCode, 0) << result.standardOutput.constData();
-    EXPECT_THAT(device->FilePaths("stor"),
-                ::testing::IsSupersetOf({"/bin/ProtocolMap.bin", "/bin/LogicController.bin", "/bin/BootImage.bin"}));
-    ASSERT_TRUE(QDir(WorkFolderRootOf(installation)).exists()) << "the job made its work folder there";
-    EXPECT_EQ(workFolderEntries(), QStringList{}) << workFolderEntries().join(' ').toStdString();
 }
 
 // A tool that ends with 0 but leaves a binary of no bytes has built nothing: nothing is erased on the

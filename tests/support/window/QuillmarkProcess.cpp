@@ -3,6 +3,7 @@
 #include "support/window/TestInstallation.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 
@@ -33,6 +34,11 @@ QString StateFolder(const TestInstallation& installation)
 QString WorkFolderRootOf(const TestInstallation& installation)
 {
     return StateFolder(installation) + "/Quillmark/work/";
+}
+
+QStringList WorkFolderEntries(const TestInstallation& installation)
+{
+    return QDir(WorkFolderRootOf(installation)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
 }
 
 QuillmarkProcess::QuillmarkProcess(const TestInstallation& installation, const QStringList& arguments,

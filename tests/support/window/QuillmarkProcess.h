@@ -24,6 +24,8 @@ void InstallProgram(const TestInstallation& installation);
 // and the folder of the program's work folders in it.
 QString StateFolder(const TestInstallation& installation);
 QString WorkFolderRootOf(const TestInstallation& installation);
+// What that folder holds: the work folders and their locks, by name.
+QStringList WorkFolderEntries(const TestInstallation& installation);
 
 // Runs the installed program with these arguments from `workingFolder` (the installation folder
 // when empty), without a display unless `variables` name one, and waits for it to end.
