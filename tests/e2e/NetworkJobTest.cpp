@@ -71,11 +71,12 @@ protected:
 
     // The road where the device's configuration (1.900) goes back after the firmware (2.152) runs,
     // with a reset wait of a minute, long enough to interrupt.
-    void prepareRestoreAfterInstall(int resetTimeout = 60)
+    void prepareRestoreAfterInstall(QJsonObject more = {})
     {
-        installation.writeFile("Quillmark.ini", "[Default]\nC6x00ResetTimeout=" + QByteArray::number(resetTimeout) + "\n");
+        installation.writeFile("Quillmark.ini", "[Default]\nC6x00ResetTimeout=60\n");
         installation.writeFile("Registers/C6x00_FR1900.so", "map");
-        startDevice({{"config_version", "1.900"}});
+        more.insert("config_version", "1.900");
+        startDevice(more);
     }
 
     TestInstallation installation;
@@ -265,33 +266,85 @@ TEST_F(NetworkJobTest, AnOptionValueThatCannotBeReadStopsTheJobBeforeTheDevice)
     }
 }
 
-TEST_F(NetworkJobTest, AWrongPasswordEndsTheJobWithoutUploading)
+// The upload identifies the device before it sends anything: a device it cannot log in to, or
+// cannot reach, gets nothing and the job fails with the flashing bit alone.
+TEST_F(NetworkJobTest, ADeviceThatCannotBeIdentifiedGetsNothing)
 {
-    startDevice();
-    QStringList arguments = deviceArguments();
-    arguments.replace(4, "-p:wrong_pw");
-    const ProcessResult result = RunQuillmark(installation, arguments << "-f:" + image);
-    EXPECT_EQ(result.exitCode, efFlashing);
-    EXPECT_THAT(lines(result.standardOutput),
-                IsSupersetOf({QString("Error: Unable to connect to device. Please verify connection parameters."),
-                              QString("Error: Unable to determine target"),
-                              QString("*** Flash failed. Error: Flashing Error")}));
-    EXPECT_TRUE(stored().isEmpty());
-    EXPECT_FALSE(result.standardOutput.contains("wrong_pw"));
+    struct Case {
+        const char* name;
+        QString passwordOption;
+        bool deviceOff;
+    };
+    const Case cases[] = {
+        {"wrong password", "-p:wrong_pw", false},
+        {"device off", "-p:" + password, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startDevice();
+        if (c.deviceOff)
+            device->Stop();
+        QStringList arguments = deviceArguments();
+        arguments.replace(4, c.passwordOption);
+        const ProcessResult result = RunQuillmark(installation, arguments << "-f:" + image);
+        ASSERT_TRUE(result.finished);
+        EXPECT_EQ(result.exitCode, efFlashing) << result.standardOutput.constData();
+        EXPECT_THAT(lines(result.standardOutput),
+                    IsSupersetOf({QString("Error: Unable to connect to device. Please verify connection parameters."),
+                                  QString("Error: Unable to determine target"),
+                                  QString("*** Flash failed. Error: Flashing Error")}));
+        EXPECT_TRUE(stored().isEmpty());
+        EXPECT_FALSE(result.standardOutput.contains("wrong_pw"));
+    }
 }
 
-// A configuration the device took but never listed as valid, or whose trigger it refused, may not
-// be on it: the job saves it beside the firmware and fails.
+// A transfer the device refuses is reported and sets the communication bit. Without its image the
+// device gets no trigger; without its configuration the firmware still goes up.
+TEST_F(NetworkJobTest, ATransferTheDeviceRefusesIsACommunicationError)
+{
+    struct Case {
+        const char* name;
+        QJsonObject fault;
+        QString report;
+        int exitCode;
+        bool reset;  // the device was sent its triggers and reset
+    };
+    const Case cases[] = {
+        {"image refused", SimulatorFault("abort_transfer", {{"name", "BootImage.bin"}}),
+         "*** ERROR: Unable to upload BootImage.bin", efFlashing | efCommunication, false},
+        {"configuration download refused", SimulatorFault("deny", {{"command", "RETR"}, {"folder", "config"}}),
+         "*** ERROR: Unable to download C6600_Config_Current.crf", efCommunication, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startDevice({{"faults", QJsonArray{c.fault}}});
+        const ProcessResult result = RunQuillmark(installation, deviceArguments() << "-f:" + image);
+        ASSERT_TRUE(result.finished);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.standardOutput.constData();
+        const QStringList printed = lines(result.standardOutput);
+        EXPECT_THAT(printed, Contains(c.report));
+        EXPECT_EQ(printed.last(), "*** Flash failed. Error: " + TMainForm::ErrorFlagsText(c.exitCode));
+        EXPECT_EQ(stored().contains("/bin/SoftReset.exe"), c.reset);
+    }
+}
+
+// A configuration the device took but never listed as valid, whose trigger it refused, or that
+// went with an image the device refused, may not be on it: the job saves it beside the firmware
+// and fails.
 TEST_F(NetworkJobTest, AConfigurationThatMayNotHaveReachedTheDeviceIsSavedAndFailsTheJob)
 {
     struct Case {
         const char* name;
         QJsonObject device;
+        int exitCode;
     };
     const Case cases[] = {
-        {"never listed as valid", {{"expected_sizes", QJsonObject{{"C6600_Config_Upload.crf", 1}}}}},
+        {"never listed as valid", {{"expected_sizes", QJsonObject{{"C6600_Config_Upload.crf", 1}}}}, efVerification},
         {"its trigger refused",
-         {{"faults", QJsonArray{SimulatorFault("abort_transfer", {{"name", "ExecuteBootLoad.CFG"}})}}}},
+         {{"faults", QJsonArray{SimulatorFault("abort_transfer", {{"name", "ExecuteBootLoad.CFG"}})}}},
+         efVerification},
+        {"its image refused", {{"faults", QJsonArray{SimulatorFault("abort_transfer", {{"name", "BootImage.bin"}})}}},
+         efVerification | efFlashing | efCommunication},
     };
     installation.writeFile("Registers/C6x00_FR2100.so", "map");
     for (const Case& c : cases) {
@@ -303,8 +356,7 @@ TEST_F(NetworkJobTest, AConfigurationThatMayNotHaveReachedTheDeviceIsSavedAndFai
         QFile::remove(saved);
         const ProcessResult result = RunQuillmark(installation, deviceArguments() << "-f:" + image);
         ASSERT_TRUE(result.finished);
-        EXPECT_GE(result.exitCode, 1);
-        EXPECT_EQ(result.exitCode & efVerification, efVerification) << result.standardOutput.constData();
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.standardOutput.constData();
         EXPECT_THAT(lines(result.standardOutput),
                     IsSupersetOf({QString("*** VERIFICATION WARNING: Unabled to upload old configuration"), saved}));
         EXPECT_THAT(lines(result.standardOutput), Not(Contains(QString("*** Successful flash ***"))));
@@ -312,30 +364,47 @@ TEST_F(NetworkJobTest, AConfigurationThatMayNotHaveReachedTheDeviceIsSavedAndFai
     }
 }
 
-// SIGINT, SIGTERM and SIGHUP act as "&Cancel": the job stops its reset wait, sends nothing more to
+// SIGINT, SIGTERM and SIGHUP act as "&Cancel": the job stops at its next step, sends nothing more to
 // the device, saves the configuration it could not restore, prints its end and writes its log file.
-TEST_F(NetworkJobTest, ASignalDuringTheResetWaitCancelsTheJobAndSavesTheConfiguration)
+// Cancelled in the image's erase, the erase is reported as not complete.
+TEST_F(NetworkJobTest, ASignalCancelsTheJobAndSavesTheConfiguration)
 {
+    struct Case {
+        int signalNumber;
+        const char* during;  // the line after which the signal comes
+        QJsonObject device;
+        int exitCode;
+    };
+    const QJsonObject endlessErase{
+        {"faults", QJsonArray{SimulatorFault("erase_never_ends", {{"name", "BootImage"}})}}};
+    const Case cases[] = {
+        {SIGINT, "Waiting to verify version.", {}, efFlashing | efVerification},
+        {SIGTERM, "Waiting to verify version.", {}, efFlashing | efVerification},
+        {SIGHUP, "Waiting to verify version.", {}, efFlashing | efVerification},
+        {SIGINT, "Erasing existing Firmware binary", endlessErase, efFlashing | efVerification | efCommunication},
+    };
     const QString saved = installation.path("fw/C6600_Config_Upload_2152.crf");
-    const QString summary = "*** Flash failed. Error: Verification Error and Flashing Error";
-    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(strsignal(signalNumber));
-        prepareRestoreAfterInstall();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(strsignal(c.signalNumber)) + " after " + c.during);
+        prepareRestoreAfterInstall(c.device);
         QFile::remove(saved);
         QFile::remove(installation.path("job.log"));
         QuillmarkProcess job(installation, deviceArguments() << "-f:" + image << "-o:job.log");
-        ASSERT_TRUE(job.WaitForOutput("Waiting to verify version.", 30000));
-        ASSERT_EQ(::kill(static_cast<pid_t>(job.Pid()), signalNumber), 0);
+        ASSERT_TRUE(job.WaitForOutput(c.during, 30000));
+        ASSERT_EQ(::kill(static_cast<pid_t>(job.Pid()), c.signalNumber), 0);
         // Far less than the minute that the wait would last.
         const ProcessResult result = job.Finish(20000);
         ASSERT_TRUE(result.finished) << result.standardOutput.constData();
-        EXPECT_EQ(result.exitCode, efFlashing | efVerification);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.standardOutput.constData();
         const QStringList printed = lines(result.standardOutput);
         EXPECT_THAT(printed, IsSupersetOf({QString("*** Process Cancelled"),
                                            QString("\tFirmware may not be properly loaded and device may not run"),
                                            QString("*** VERIFICATION WARNING: Unabled to upload old configuration"),
                                            saved}));
+        EXPECT_EQ(printed.contains("*** ERROR: Unable to complete Firmware binary erase"),
+                  (c.exitCode & efCommunication) != 0);
         EXPECT_THAT(printed, Not(Contains(QString("Upload Old Configuration"))));
+        const QString summary = "*** Flash failed. Error: " + TMainForm::ErrorFlagsText(c.exitCode);
         EXPECT_EQ(printed.last(), summary);
         EXPECT_TRUE(installation.readFile("job.log").endsWith("\r\n" + summary.toUtf8() + "\r\n"));
         EXPECT_EQ(installation.readFile("fw/C6600_Config_Upload_2152.crf").mid(29, 5), QByteArray("2.152"));

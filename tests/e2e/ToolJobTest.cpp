@@ -120,6 +120,54 @@ TEST_F(ToolJobTest, AFirmwareUploadBuildsBothBinariesAndSendsThemBeforeTheTrigge
     EXPECT_EQ(WorkFolderEntries(installation), QStringList{}) << WorkFolderEntries(installation).join(' ').toStdString();
 }
 
+// An erase job is an upload that sends nothing: its sources are built, and the device's protocol map
+// and logic program are erased with the image.
+TEST_F(ToolJobTest, AnEraseJobAlsoErasesTheBinariesOfItsSources)
+{
+    startDevice();
+    const ProcessResult result =
+        RunQuillmark(installation, deviceArguments() << "-d:" + map << "-l:" + logic << "-e:" + image);
+    ASSERT_TRUE(result.finished);
+    EXPECT_EQ(result.exitCode, 0) << result.standardOutput.constData();
+    EXPECT_EQ(ToolInvocations(map).size(), 1);
+    EXPECT_EQ(ToolInvocations(logic).size(), 1);
+    QStringList erased;
+    for (const QJsonObject& event : device->Events("erase")) {
+        if (event["phase"] == "done")
+            erased.append(event["area"].toString());
+    }
+    EXPECT_THAT(erased, ::testing::UnorderedElementsAre("ProtocolMap", "LogicController", "BootImage"));
+    EXPECT_TRUE(device->FilePaths("stor").isEmpty()) << device->FilePaths("stor").join(", ").toStdString();
+}
+
+// A logic program needs firmware 2.152 or later: the version that counts is the image's, not the
+// one the device runs.
+TEST_F(ToolJobTest, TheLogicProgramFollowsTheVersionOfTheImage)
+{
+    struct Case {
+        const char* device;
+        float image;
+        bool built;
+    };
+    const Case cases[] = {
+        {"2.100", 2.152f, true},
+        {"2.152", 2.100f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("device ") + c.device + ", image " + std::to_string(c.image));
+        installation.writeFile("fw/C6600_new.BIN", fixtures::imageBytes(c.image, 0x66000001, fixtures::patternBody(2000)));
+        startDevice(c.device);
+        const ProcessResult result =
+            RunQuillmark(installation, deviceArguments() << "-l:" + logic << "-f:" + installation.path("fw/C6600_new.BIN"));
+        ASSERT_TRUE(result.finished);
+        EXPECT_EQ(result.standardOutput.contains("Error: Corvane Logic not supported with this firmware\n"), !c.built)
+            << result.standardOutput.constData();
+        EXPECT_EQ(device->FilePaths("stor").contains("/bin/LogicController.bin"), c.built)
+            << device->FilePaths("stor").join(", ").toStdString();
+        device.reset();
+    }
+}
+
 TEST_F(ToolJobTest, AFailingToolLeavesItsBinaryOutAndTheUploadGoesOn)
 {
     installation.writeFile("fw/map.tbq", "exit=3\n");

@@ -57,20 +57,21 @@ TEST_F(VerifyJobTest, PrintsTheSystemInformation)
 
 TEST_F(VerifyJobTest, AFailedVerificationEndsWithItsFlags)
 {
+    const QByteArray notConnected = attempting +
+                                    "Error: Unable to connect to device. Please verify connection parameters.\n" +
+                                    userFailure + "\n*** Flash failed. Error: Verification Error\n";
     const struct {
         const char* name;
-        QJsonArray faults;
+        QJsonObject scenario;
         bool stopped;
         QByteArray output;
         int exitCode;
     } cases[] = {
         // No error report in console mode: the verification's flag alone.
-        {"stopped device", {}, true,
-         attempting + "Error: Unable to connect to device. Please verify connection parameters.\n" + userFailure +
-             "\n*** Flash failed. Error: Verification Error\n",
-         efVerification},
+        {"stopped device", deviceScenario(), true, notConnected, efVerification},
+        {"wrong password", {{"user", "admin"}, {"password", "Other_pw4"}}, false, notConnected, efVerification},
         {"\"SysInfo.txt\" refused",
-         {QJsonObject{{"type", "deny"}, {"command", "RETR"}}},
+         deviceScenario({QJsonObject{{"type", "deny"}, {"command", "RETR"}}}),
          false,
          attempting + "*** ERROR: Firmware version not found\n*** ERROR: Insufficient Access Level\n"
                       "           - Login as a different user or remove configuration lock\n" +
@@ -79,7 +80,7 @@ TEST_F(VerifyJobTest, AFailedVerificationEndsWithItsFlags)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        startDevice(deviceScenario(c.faults));
+        startDevice(c.scenario);
         if (c.stopped)
             device->Stop();
         const ProcessResult result = verify();
